@@ -1,0 +1,165 @@
+// Shared declarations of the VISTAC scenery compiler: limits, the global
+// compiler state and the routines that the section compilers share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// ---- Limits ----------------------------------------------------------------
+constexpr int LineSize = 1000;          // buf: 999 characters and a NUL
+constexpr int MaxTokens = 100;          // words per line
+constexpr int MaxRanges = 200;          // LatRange entries of section 9
+constexpr int MaxBlockRanges = 100;     // LatRange entries of sections 1 to 6
+constexpr int MaxAreas = 100;           // Area entries of section 11
+constexpr int MaxJumps = 100;           // waiting jump references
+constexpr int JumpTagSize = 10;         // a tag of 9 characters and a NUL
+constexpr int MaxPoints = 1000;         // point table and PolyPoint
+constexpr long MaxFileSize = 60000;     // copied sections and linked files
+constexpr int EncoderTextLimit = 99;    // longest text an encoder takes
+constexpr int MaxSection = 21;          // section numbers run 0 to 21
+
+extern const char BannerText[];         // written right after the header
+
+// ---- Global compiler state -------------------------------------------------
+// Every handler may read and write these; ResetCompiler() returns them all to
+// their state at program start.
+extern char buf[LineSize];              // current line, NUL-terminated
+extern char Token[MaxTokens][LineSize]; // words of the line; slot 0 = command
+extern int16_t SecNum;                  // open section, -1 at top level
+extern int32_t AbsPtr;                  // next free byte of the scenery file
+extern int32_t LineNum;                 // line being compiled, from 1
+extern int16_t Fail;                    // 1 stops the run after this line
+extern int32_t SecPtr;                  // file position where the section began
+
+// Range bookkeeping, shared by sections 9, 11 and 1 to 6.
+extern int16_t RangeList;               // 1 while the range list is open
+extern int16_t RangeNum;                // entries so far, then object index
+extern int16_t LastRange;               // index of the last range entry
+extern int16_t InRange;                 // 1 while a range object is open
+extern int32_t RangePtr[MaxRanges];     // position of each entry's pointer
+
+// Object section: multi-line commands, point lists, polygons, runways.
+extern uint8_t OpenCommand;             // open command, drawing state or 0
+extern int32_t OpenPtr;                 // field patched when the command ends
+extern int16_t PointCount;              // entries of the open list
+extern int16_t AutoVec;                 // vector mode of the open polygon
+extern int16_t PointEast[MaxPoints];    // point table of the last point list
+extern int16_t PointAlt[MaxPoints];
+extern int16_t PointNorth[MaxPoints];
+extern int32_t PolyPoint[MaxPoints];    // point numbers of the open list
+
+// Jump references waiting for their tag.
+extern int32_t JumpPtr[MaxJumps];       // record position, 0 = free slot
+extern int16_t JumpOff[MaxJumps];       // offset of the distance field
+extern char JumpID[MaxJumps][JumpTagSize];
+
+// Area section.
+extern int32_t SetupPtr;                // Setup record of the area object
+
+// ---- Compiler entry points -------------------------------------------------
+// Result of one compiler run: the exit status and, when captured, the console.
+struct CompileResult {
+    int status = 0;
+    std::string console;
+};
+
+int RunVistac(int argc, const char* const* argv);   // the whole program
+CompileResult CompileFile(const std::string& source, const std::string& target);
+void ResetCompiler();                   // back to the state at program start
+
+// ---- Console and errors ----------------------------------------------------
+extern std::string* ConsoleSink;        // console capture, or null for stdout
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "\rError at Line %ld : " + text + "\r\n"; LineError only prints,
+// FatalError also sets Fail.
+void LineError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SyntaxError();                     // "Syntax error <command word>", fatal
+
+// ---- Output layer ----------------------------------------------------------
+// The scenery file is written at a current position; SeekOut moves it.
+bool OpenOutput(const char* path);
+bool CloseOutput();
+void SeekOut(int32_t position);
+void PutByte(uint8_t value);
+void PutWord(uint16_t value);           // 16 bits, low byte first
+int PutLong(int32_t value);             // 32 bits, low byte first; returns 4
+void PutTriple(int16_t first, int16_t second, int16_t third);
+void PutBytes(const void* data, size_t length);
+void PatchWord(int32_t position, uint16_t value);  // leaves AbsPtr alone
+void PatchLong(int32_t position, int32_t value);
+
+// ---- Tokens and numbers ----------------------------------------------------
+bool SplitTokens();                     // false: line refused (too many words)
+bool IsEmpty(const char* word);         // a missing parameter
+bool Same(const char* word, const char* keyword);
+int32_t DecValue(const char* word);     // decimal, 32 bits, wrapping
+int16_t Dec16(const char* word);        // decimal, low 16 bits
+uint32_t HexValue(const char* word);    // "%x" conversion, 0 when none
+
+// Reads a whole compiled file of 1 to MaxFileSize bytes and writes it at
+// AbsPtr, reporting the file errors; returns the length copied, or -1.
+int32_t CopyCompiledFile(const char* name);
+
+// ---- Header and sections ---------------------------------------------------
+void CompileLine();
+void ResetObjectSection();
+int32_t SectionSlot(int section);       // header offset of a section slot
+
+// ---- Encoders --------------------------------------------------------------
+int WriteLat(const char* text, const char* unit);
+int WriteLon(const char* text, const char* unit);
+int WriteAlt(const char* text, const char* unit);
+int WriteDeg(const char* text);
+
+// ---- Object section --------------------------------------------------------
+void CompileObjectLine();
+int CompileObjectCommand();
+int CompileExtendedCommand();
+
+void PutOpcode(uint8_t opcode);
+void PutOpcodeValue(uint8_t opcode, int16_t value);
+void CompileTriple(uint8_t opcode);
+void CompilePointRef(uint8_t opcode);
+void CompileStop();
+
+void AddJumpRef(int32_t position, int16_t offset, const char* tag);
+void DefineJumpTag(const char* tag);
+void CompileJump(uint8_t opcode);
+void CompileFarJump();
+void CompileFarJumpFixed(uint8_t opcode);
+
+void CompileLink();
+void CompileBitmap();
+void CompilePalette();
+void CompileSetVar();
+void CompileVarRangeJump();
+void CompileVecRangeJump();
+
+void CompilePoints(uint8_t opcode);
+void CompileVecPoly(uint8_t opcode);
+void CompilePlanePoly(uint8_t opcode);
+void CompileColor(uint8_t opcode);
+void CompilePointLine();
+void CompileVecPointLine();
+void CompileTexPointLine();
+void CompilePolyLine();
+void SetSurfaceVector();
+
+void CompileRunway();
+void CompileRunwayLine();
+
+void CompileTextureWindow();
+void CompileRefPoint(uint8_t opcode);
+void CompileRotatedCall();
+void CompileDotLine();
+void CompileJumpOnVarNot();
+void CompileBuilding();
+void CompileRunwayCall();
+void CompileBinary();
+void CompileRoadMoveTo(uint8_t opcode);
+
+// ---- Area and block sections -----------------------------------------------
+void CompileAreaLine();
+void CompileBlockLine(int section);

@@ -1,0 +1,4 @@
+// Area section (to be written).
+#include "vistac.h"
+
+void CompileAreaLine() {}

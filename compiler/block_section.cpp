@@ -1,0 +1,4 @@
+// Block sections (to be written).
+#include "vistac.h"
+
+void CompileBlockLine(int) {}

@@ -1,0 +1,62 @@
+// The global compiler state, in one place, and its reset to program start.
+#include <cstring>
+
+#include "vistac.h"
+
+char buf[LineSize];
+char Token[MaxTokens][LineSize];
+int16_t SecNum = -1;
+int32_t AbsPtr = 0;
+int32_t LineNum = 0;
+int16_t Fail = 0;
+int32_t SecPtr = 0;
+
+int16_t RangeList = 0;
+int16_t RangeNum = 0;
+int16_t LastRange = 0;
+int16_t InRange = 0;
+int32_t RangePtr[MaxRanges];
+
+uint8_t OpenCommand = 0;
+int32_t OpenPtr = 0;
+int16_t PointCount = 0;
+int16_t AutoVec = 0;
+int16_t PointEast[MaxPoints];
+int16_t PointAlt[MaxPoints];
+int16_t PointNorth[MaxPoints];
+int32_t PolyPoint[MaxPoints];
+
+int32_t JumpPtr[MaxJumps];
+int16_t JumpOff[MaxJumps];
+char JumpID[MaxJumps][JumpTagSize];
+
+int32_t SetupPtr = 0;
+
+// Puts every global back to its value at program start, so that one process
+// can compile many sources one after another.
+void ResetCompiler() {
+    std::memset(buf, 0, sizeof buf);
+    std::memset(Token, 0, sizeof Token);
+    SecNum = -1;
+    AbsPtr = 0;
+    LineNum = 0;
+    Fail = 0;
+    SecPtr = 0;
+    RangeList = 0;
+    RangeNum = 0;
+    LastRange = 0;
+    InRange = 0;
+    std::memset(RangePtr, 0, sizeof RangePtr);
+    OpenCommand = 0;
+    OpenPtr = 0;
+    PointCount = 0;
+    AutoVec = 0;
+    std::memset(PointEast, 0, sizeof PointEast);
+    std::memset(PointAlt, 0, sizeof PointAlt);
+    std::memset(PointNorth, 0, sizeof PointNorth);
+    std::memset(PolyPoint, 0, sizeof PolyPoint);
+    std::memset(JumpPtr, 0, sizeof JumpPtr);
+    std::memset(JumpOff, 0, sizeof JumpOff);
+    std::memset(JumpID, 0, sizeof JumpID);
+    SetupPtr = 0;
+}

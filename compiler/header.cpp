@@ -1,0 +1,164 @@
+// The scenery file header and the sections: the top-level statements, the
+// section slots and the hand-off of lines to the open section's compiler.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "vistac.h"
+
+namespace {
+
+constexpr int32_t IdOffset = 0;
+constexpr int32_t MaxNorthOffset = 2;
+constexpr int32_t MinNorthOffset = 6;
+constexpr int32_t MaxEastOffset = 10;
+constexpr int32_t MinEastOffset = 14;
+
+// ID <number>: the identifier word at offset 0.
+void CompileId() {
+    auto value = static_cast<int16_t>(DecValue(Token[1]));
+    if (value == 0) {
+        LineError("Illegal ID word %s", Token[1]);
+        return;
+    }
+    Say("\rID word %d\r\n", value);
+    PatchWord(IdOffset, static_cast<uint16_t>(value));
+}
+
+// MaxNorth, MinNorth: a latitude bound in the header.
+void CompileLatBound(int32_t offset) {
+    if (IsEmpty(Token[1])) {
+        LineError("Missing Lat Value");
+        return;
+    }
+    SeekOut(offset);
+    if (WriteLat(Token[1], "Lm") == -1) Fail = 1;
+}
+
+// MaxEast, MinEast: a longitude bound in the header.
+void CompileLonBound(int32_t offset) {
+    if (IsEmpty(Token[1])) {
+        LineError("Missing Lon. Value");
+        return;
+    }
+    SeekOut(offset);
+    if (WriteLon(Token[1], "Du") == -1) Fail = 1;
+}
+
+// Section <n> [file]: opens section n, or copies a compiled file as section n.
+void CompileSection() {
+    if (IsEmpty(Token[1])) {
+        FatalError("Missing Sec. Value");
+        return;
+    }
+    int16_t n = Dec16(Token[1]);
+    if (n < 0 || n > MaxSection) {
+        FatalError("Invalid Sec. Value : %d", n);
+        return;
+    }
+    if (IsEmpty(Token[2])) {
+        ResetObjectSection();
+        SecNum = n;
+        SecPtr = AbsPtr;
+        PatchLong(SectionSlot(n), SecPtr);
+        return;
+    }
+    int32_t length = CopyCompiledFile(Token[2]);
+    if (length < 0) return;
+    SecPtr = AbsPtr;
+    PatchLong(SectionSlot(n), SecPtr);
+    AbsPtr += length;
+}
+
+// Passes a line to the compiler of the open section.
+void CompileSectionLine() {
+    if (SecNum == 9)
+        CompileObjectLine();
+    else if (SecNum == 11)
+        CompileAreaLine();
+    else if (SecNum >= 1 && SecNum <= 6)
+        CompileBlockLine(SecNum);
+    else
+        LineError("Unsupported section %s", Token[1]);
+}
+
+}  // namespace
+
+int32_t SectionSlot(int section) {
+    if (section == 0) return 18;
+    if (section <= 15) return 22 + 4 * section;
+    return 38 + 4 * section;
+}
+
+void CompileLine() {
+    if (IsEmpty(Token[0])) return;
+    if (SecNum != -1) {
+        CompileSectionLine();
+        return;
+    }
+    const char* word = Token[0];
+    if (Same(word, "ID"))
+        CompileId();
+    else if (Same(word, "MaxNorth"))
+        CompileLatBound(MaxNorthOffset);
+    else if (Same(word, "MinNorth"))
+        CompileLatBound(MinNorthOffset);
+    else if (Same(word, "MaxEast"))
+        CompileLonBound(MaxEastOffset);
+    else if (Same(word, "MinEast"))
+        CompileLonBound(MinEastOffset);
+    else if (Same(word, "Section"))
+        CompileSection();
+    else
+        LineError("Unrecognized command word %s", word);
+}
+
+void ResetObjectSection() {
+    RangeList = 1;
+    RangeNum = 0;
+    LastRange = 0;
+    InRange = 0;
+    OpenCommand = 0;
+    std::memset(RangePtr, 0, sizeof RangePtr);
+    std::memset(JumpPtr, 0, sizeof JumpPtr);
+    std::memset(JumpOff, 0, sizeof JumpOff);
+    std::memset(JumpID, 0, sizeof JumpID);
+    PointCount = 0;
+    AutoVec = 0;
+}
+
+// The file is read in blocks up to one byte past the limit, so neither a huge
+// file nor a device or directory costs more than that.
+int32_t CopyCompiledFile(const char* name) {
+    std::FILE* file = std::fopen(name, "rb");
+    if (!file) {
+        FatalError("File Error : %s does not exist.", name);
+        return -1;
+    }
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(MaxFileSize) + 1);
+    } catch (const std::bad_alloc&) {
+        std::fclose(file);
+        FatalError("Malloc Error : Not enough memory");
+        return -1;
+    }
+    size_t length = 0;
+    while (length < bytes.size()) {
+        size_t got = std::fread(bytes.data() + length, 1, bytes.size() - length, file);
+        if (got == 0) break;
+        length += got;
+    }
+    std::fclose(file);
+    if (length == 0) {
+        FatalError("File Error : %s No content", name);
+        return -1;
+    }
+    if (length > static_cast<size_t>(MaxFileSize)) {
+        FatalError("File Error : %s Too large", name);
+        return -1;
+    }
+    SeekOut(AbsPtr);
+    PutBytes(bytes.data(), length);
+    return static_cast<int32_t>(length);
+}

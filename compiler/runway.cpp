@@ -1,0 +1,5 @@
+// Runway records (to be written).
+#include "vistac.h"
+
+void CompileRunway() {}
+void CompileRunwayLine() {}

@@ -1,0 +1,106 @@
+// Test helpers shared by every test file.
+#include "harness.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The scratch folder of this test process, made on first use.
+const fs::path& ScratchDir() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("vistac-tests-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+}  // namespace
+
+size_t BodyStart() { return 128 + std::strlen(BannerText); }
+
+Bytes Output::Body() const {
+    if (bytes.size() < BodyStart()) return {};
+    return Bytes(bytes.begin() + static_cast<long>(BodyStart()), bytes.end());
+}
+
+Bytes Output::At(size_t offset, size_t length) const {
+    if (offset >= bytes.size()) return {};
+    size_t end = std::min(bytes.size(), offset + length);
+    return Bytes(bytes.begin() + static_cast<long>(offset), bytes.begin() + static_cast<long>(end));
+}
+
+std::string TempPath(const std::string& name) {
+    static int counter = 0;
+    return (ScratchDir() / (std::to_string(++counter) + "-" + name)).string();
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Output CompileText(const std::string& source) {
+    std::string sourcePath = TempPath("source.txt");
+    std::string targetPath = TempPath("scenery.bgl");
+    WriteText(sourcePath, source);
+    CompileResult result = CompileFile(sourcePath, targetPath);
+    Output run;
+    run.status = result.status;
+    run.console = result.console;
+    run.bytes = ReadFile(targetPath);
+    return run;
+}
+
+Bytes Hex(const std::string& text) {
+    Bytes bytes;
+    std::string digits;
+    for (char c : text)
+        if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+std::string HexOf(const Bytes& bytes) {
+    std::string text;
+    char item[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(item, sizeof item, i ? " %02X" : "%02X", bytes[i]);
+        text += item;
+    }
+    return text;
+}
+
+ProgramRun RunProgram(const std::string& program, const std::string& arguments) {
+    std::string command = std::string(VISTAC_BINARY_DIR) + "/" + program + " " + arguments;
+    ProgramRun run;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return {-1, ""};
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
+    int raw = ::pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
