@@ -1,13 +1,169 @@
 // The driver: files, banner, the line loop, words and the end messages.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+
 #include "harness.h"
+
+namespace {
+
+const std::string Normal = "\rNormal Compiler Stop";
+const std::string Fatal = "\rFatal Error Compiler Stop!";
+
+}  // namespace
 
 TEST(Driver, EmptySourceGivesHeaderAndBanner) {
     Output run = CompileText("");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console, "\rNormal Compiler Stop");
+    EXPECT_EQ(run.console, Normal);
     ASSERT_EQ(run.bytes.size(), BodyStart());
     EXPECT_EQ(run.At(0, 128), Bytes(128, 0));
-    EXPECT_EQ(std::string(run.bytes.begin() + 128, run.bytes.end()), BannerText);
+    EXPECT_EQ(std::string(run.bytes.begin() + 128, run.bytes.end()),
+              "\r\nCompiled Using VISTAC Ver. 1.0c\r\n"
+              "Scenery compiler for FS5 scenery authors\r\n");
+}
+
+// How lines are cut into words, shown by the console text they produce.
+struct LineCase {
+    const char* name;
+    std::string source;
+    std::string console;
+};
+
+class DriverLines : public testing::TestWithParam<LineCase> {};
+
+TEST_P(DriverLines, GiveTheirConsoleText) {
+    Output run = CompileText(GetParam().source);
+    EXPECT_EQ(run.console, GetParam().console);
+}
+
+// Section 7 has no compiler, so each line echoes its second word.
+INSTANTIATE_TEST_SUITE_P(
+    Words, DriverLines,
+    testing::Values(
+        LineCase{"BlankAndCommentLines", " \t \n; a comment\n\t;also\nID 2\n",
+                 "\rID word 2\r\n" + Normal},
+        LineCase{"CommentAfterBlank", "Section 7\nx a ;b c\n",
+                 "\rError at Line 2 : Unsupported section a\r\n\rUnexpected EOF Stop"},
+        LineCase{"SemicolonInsideWord", "Section 7\nx a;b c\n",
+                 "\rError at Line 2 : Unsupported section a;b\r\n\rUnexpected EOF Stop"},
+        LineCase{"TabsAndBlanksMix", "Section 7\n\t x \t\t  second \n",
+                 "\rError at Line 2 : Unsupported section second\r\n\rUnexpected EOF Stop"},
+        LineCase{"CarriageReturnEndsTheText", "ID 5\rID 6\n", "\rID word 5\r\n" + Normal},
+        LineCase{"CarriageReturnLineFeed", "ID 3\r\nID 4\r\n", "\rID word 3\r\n\rID word 4\r\n" + Normal},
+        LineCase{"LastLineWithoutLineFeedIgnored", "ID 5\nID 6", "\rID word 5\r\n" + Normal},
+        LineCase{"OnlyLineWithoutLineFeedIgnored", "ID 6", Normal},
+        LineCase{"EndOfFileMarkIgnored", "ID 5\n\x1a", "\rID word 5\r\n" + Normal},
+        LineCase{"LineNumbersCountEveryLine", "\n\nFoo\n",
+                 "\rError at Line 3 : Unrecognized command word Foo\r\n" + Normal},
+        LineCase{"FatalOnLastLine", "Section 22\n",
+                 "\rError at Line 1 : Invalid Sec. Value : 22\r\n" + Fatal},
+        LineCase{"FatalStopsBeforeNextLine", "Section -1\nID 5\n",
+                 "\rError at Line 1 : Invalid Sec. Value : -1\r\n" + Fatal},
+        LineCase{"EndOfFileInsideSection", "Section 7\n", "\rUnexpected EOF Stop"}),
+    [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+TEST(Driver, ExitStatusFollowsTheEndMessage) {
+    EXPECT_EQ(CompileText("ID 1\n").status, 0);
+    EXPECT_EQ(CompileText("Section 7\n").status, 1);
+    EXPECT_EQ(CompileText("Section\n").status, 1);
+}
+
+TEST(Driver, LineOf999CharactersCompilesAndLongerIsFatal) {
+    std::string fits = "ID 7 " + std::string(994, 'x');   // 999 characters
+    Output run = CompileText(fits + "\n");
+    EXPECT_EQ(run.console, "\rID word 7\r\n" + Normal);
+
+    Output longer = CompileText("ID 1\n" + fits + "x\nID 9\n");
+    EXPECT_EQ(longer.console, "\rID word 1\r\n\rError at Line 2 : Line too long\r\n" + Fatal);
+    EXPECT_BYTES(longer.At(0, 2), "01 00");
+
+    // a carriage return counts toward the length
+    Output withReturn = CompileText(fits + "\r\n");
+    EXPECT_EQ(withReturn.console, "\rError at Line 1 : Line too long\r\n" + Fatal);
+}
+
+TEST(Driver, HundredWordsFitAndMoreAreFatal) {
+    std::string words = "ID 8";
+    for (int i = 2; i < 100; ++i) words += " w";
+    EXPECT_EQ(CompileText(words + "\n").console, "\rID word 8\r\n" + Normal);
+    EXPECT_EQ(CompileText(words + " w\n").console, "\rError at Line 1 : Too many words\r\n" + Fatal);
+    // separators after the last word are not a word
+    EXPECT_EQ(CompileText(words + " \t \n").console, "\rID word 8\r\n" + Normal);
+}
+
+TEST(Driver, LongWordsAreKeptWhole) {
+    std::string name = "Section 7\nx " + std::string(300, 'n') + "\n";
+    EXPECT_EQ(CompileText(name).console,
+              "\rError at Line 2 : Unsupported section " + std::string(300, 'n') + "\r\n\rUnexpected EOF Stop");
+}
+
+TEST(Driver, PutLongAndPutTripleAreLittleEndian) {
+    ResetCompiler();
+    std::string path = TempPath("put.bin");
+    ASSERT_TRUE(OpenOutput(path.c_str()));
+    EXPECT_EQ(PutLong(1), 4);
+    PutLong(-2);
+    PutTriple(1, 2, -1);
+    ASSERT_TRUE(CloseOutput());
+    EXPECT_BYTES(ReadFile(path), "01 00 00 00 FE FF FF FF 01 00 02 00 FF FF");
+}
+
+TEST(Driver, PatchesBehindAndInsideTheWindowLandInPlace) {
+    ResetCompiler();
+    std::string path = TempPath("window.bin");
+    ASSERT_TRUE(OpenOutput(path.c_str()));
+    Bytes block(700000, 0xAA);
+    PutBytes(block.data(), block.size());
+    PutBytes(block.data(), block.size());   // the window has moved on
+    PatchWord(1, 0x1234);                   // far behind the window
+    PatchLong(699998, 0x01020304);          // straddles two windows
+    PatchWord(1399998, 0xBEEF);             // the last bytes
+    SeekOut(1400000);
+    PutByte(7);
+    ASSERT_TRUE(CloseOutput());
+    Bytes file = ReadFile(path);
+    ASSERT_EQ(file.size(), 1400001u);
+    EXPECT_BYTES(Bytes(file.begin(), file.begin() + 4), "AA 34 12 AA");
+    EXPECT_BYTES(Bytes(file.begin() + 699997, file.begin() + 700003), "AA 04 03 02 01 AA");
+    EXPECT_BYTES(Bytes(file.end() - 3, file.end()), "EF BE 07");
+}
+
+// The program itself: command line, files and exit status.
+TEST(DriverProgram, UsageMissingSourceAndCreationErrors) {
+    ProgramRun usage = RunProgram("vistac", "");
+    EXPECT_EQ(usage.output, "\r\nUsage: VISTAC <source> <target>");
+    EXPECT_EQ(usage.status, 1);
+
+    std::string missing = TempPath("missing.txt");
+    ProgramRun notFound = RunProgram("vistac", missing + " " + TempPath("out.bgl"));
+    EXPECT_EQ(notFound.output, "\n" + missing + " Not Found.");
+    EXPECT_EQ(notFound.status, 1);
+
+    std::string source = TempPath("ok.txt");
+    WriteText(source, "ID 1\n");
+    std::string badTarget = TempPath("no-such-dir") + "/out.bgl";
+    ProgramRun creation = RunProgram("vistac", source + " " + badTarget);
+    EXPECT_EQ(creation.output, "\n" + badTarget + " Creation Error.");
+    EXPECT_EQ(creation.status, 1);
+
+    std::string target = TempPath("good.bgl");
+    ProgramRun good = RunProgram("vistac", source + " " + target);
+    EXPECT_EQ(good.output, "\rID word 1\r\n" + Normal);
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(ReadFile(target).size(), BodyStart());
+}
+
+TEST(DriverProgram, TargetThatIsTheSourceIsRefused) {
+    std::string source = TempPath("self.txt");
+    WriteText(source, "ID 1\n");
+    std::string link = TempPath("self-link.txt");
+    std::filesystem::create_symlink(source, link);
+    for (const std::string& target : {source, link}) {
+        ProgramRun run = RunProgram("vistac", source + " " + target);
+        EXPECT_EQ(run.output, "\n" + target + " Creation Error : same file as the source.");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(ReadFile(source), Hex("49 44 20 31 0A"));   // "ID 1\n" untouched
+    }
 }
