@@ -1,4 +1,203 @@
-// Area section (to be written).
+// The area section (section 11): the list of named Area entries, then one
+// area object per entry holding its Setup record and description.
+#include <algorithm>
+
 #include "vistac.h"
 
-void CompileAreaLine() {}
+namespace {
+
+constexpr uint8_t AreaOpcode = 1;
+constexpr uint8_t SetupOpcode = 3;
+constexpr int32_t AreaHeadSize = 7;       // opcode, length, object offset
+constexpr int32_t AreaPointerOffset = 3;  // object offset inside an entry
+constexpr size_t AreaNameStart = 5;       // "Area" and one separator
+constexpr size_t DescriptionStart = 12;   // "Description" and one separator
+
+// Setup record layout.
+constexpr int32_t SetupSize = 37;
+constexpr int32_t SetupLengthOffset = 1;
+constexpr int32_t SetupLatOffset = 3;
+constexpr int32_t SetupLonOffset = 7;
+constexpr int32_t SetupAltOffset = 11;
+constexpr int32_t SetupHeadingOffset = 15;
+constexpr int32_t SetupTextOffset = 27;
+constexpr char DefaultDescription[] = "undefined";
+static_assert(SetupTextOffset + sizeof DefaultDescription == SetupSize);
+
+// A piece of the raw line in buf.
+struct LineText {
+    const char* text;
+    size_t length;
+};
+
+// The raw line from character `start` (from 0) to its end, blanks and
+// semicolons included; empty when the line is not longer than `start`.
+LineText TextFrom(size_t start) {
+    size_t length = static_cast<size_t>(std::find(buf, buf + LineSize - 1, '\0') - buf);
+    if (start >= length) return {"", 0};
+    return {buf + start, length - start};
+}
+
+// Offset of the current output position from the section start.
+int32_t SectionOffset() {
+    return static_cast<int32_t>(static_cast<uint32_t>(AbsPtr) - static_cast<uint32_t>(SecPtr));
+}
+
+// Ends the Area list: the entries are all known now.
+void EndAreaList() {
+    LastRange = static_cast<int16_t>(RangeNum - 1);
+    RangeNum = 0;
+    RangeList = 0;
+}
+
+// Writes the zero byte that ends the list, an object or the section.
+void PutEndByte() {
+    SeekOut(AbsPtr);
+    PutByte(0);
+    AbsPtr += 1;
+}
+
+// Area <name>: an entry with the name taken from the line's sixth character on.
+void CompileArea() {
+    if (RangeList != 1) {
+        FatalError("Misplaced 'Area'");
+        return;
+    }
+    if (RangeNum >= MaxAreas) {
+        FatalError("Too many Area definitions");
+        return;
+    }
+    LineText name = TextFrom(AreaNameStart);
+    if (name.length == 0) FatalError("Area name missing");  // written all the same
+    int32_t length = AreaHeadSize + static_cast<int32_t>(name.length) + 1;
+    RangePtr[RangeNum] = AbsPtr + AreaPointerOffset;
+    SeekOut(AbsPtr);
+    PutByte(AreaOpcode);
+    PutWord(static_cast<uint16_t>(length));
+    PutLong(0);                                  // filled in by the object's ":"
+    PutBytes(name.text, name.length);
+    PutByte(0);
+    RangeNum += 1;
+    AbsPtr += length;
+}
+
+// EndArea: ends the Area list.
+void CompileEndArea() {
+    if (RangeList != 1) FatalError("'EndArea' within Area definition");
+    if (InRange == 1) {
+        FatalError("'EndArea' within Area object");
+        return;
+    }
+    PutEndByte();
+    EndAreaList();
+}
+
+// EOR: ends the Area list, the open area object or the whole section.
+void CompileAreaEor() {
+    PutEndByte();
+    if (RangeList == 1) {
+        EndAreaList();
+        InRange = 0;
+    } else if (InRange == 1) {
+        RangeNum += 1;
+        InRange = 0;
+    } else {
+        SecNum = -1;                             // no check for missing objects here
+        RangeNum = 0;
+    }
+}
+
+// ":": opens the area object of the next Area entry and points the entry at it.
+void CompileAreaObject() {
+    if (RangeList == 1 || RangeNum > LastRange) {
+        FatalError("Undefined 'Area' object : %d", RangeNum);
+        return;
+    }
+    OpenCommand = 0;
+    InRange = 1;
+    PatchLong(RangePtr[RangeNum], SectionOffset());
+    SetupPtr = 0;
+}
+
+// Setup <lat> <lon> <alt> <heading>: the 37-byte record with the default text.
+void CompileSetup() {
+    if (InRange != 1) {
+        FatalError("Setup defined out of 'Area' object");
+        return;
+    }
+    for (int i = 1; i <= 4; ++i) {
+        if (IsEmpty(Token[i])) {
+            FatalError("Syntax error : %s parameter %d missing", Token[0], i);
+            return;
+        }
+    }
+    SetupPtr = AbsPtr;
+    static const uint8_t zeros[SetupTextOffset - SetupLatOffset] = {};
+    SeekOut(AbsPtr);
+    PutByte(SetupOpcode);
+    PutWord(SetupSize);
+    PutBytes(zeros, sizeof zeros);
+    PutBytes(DefaultDescription, sizeof DefaultDescription);
+    // Each field is sought by itself: a rejected value writes nothing and
+    // leaves its field zero without moving the fields after it.
+    SeekOut(SetupPtr + SetupLatOffset);
+    WriteLat(Token[1], "Du");
+    SeekOut(SetupPtr + SetupLonOffset);
+    WriteLon(Token[2], "Du");
+    SeekOut(SetupPtr + SetupAltOffset);
+    WriteAlt(Token[3], "Du");
+    SeekOut(SetupPtr + SetupHeadingOffset);
+    WriteDeg(Token[4]);
+    AbsPtr += SetupSize;
+}
+
+// Description <text>: replaces the Setup record's text, taken from the line's
+// thirteenth character on, and makes the record end right behind it.
+void CompileDescription() {
+    if (InRange != 1) {
+        FatalError("Description defined out of 'Area' object");
+        return;
+    }
+    if (SetupPtr == 0) {
+        FatalError("Description defined without 'Setup' definition");
+        return;
+    }
+    if (IsEmpty(Token[1])) {
+        FatalError("Description defined without actual description text");
+        return;
+    }
+    LineText text = TextFrom(DescriptionStart);
+    int32_t length = SetupTextOffset + static_cast<int32_t>(text.length) + 1;
+    PatchWord(SetupPtr + SetupLengthOffset, static_cast<uint16_t>(length));
+    SeekOut(SetupPtr + SetupTextOffset);
+    PutBytes(text.text, text.length);
+    PutByte(0);
+    AbsPtr = SetupPtr + length;
+}
+
+// The statements of the area section, in the order they are tried.
+struct AreaStatement {
+    const char* keyword;
+    void (*compile)();
+};
+
+constexpr AreaStatement AreaStatements[] = {
+    {"Area", CompileArea},
+    {"EndArea", CompileEndArea},
+    {"EOR", CompileAreaEor},
+    {":", CompileAreaObject},
+    {"Setup", CompileSetup},
+    {"Description", CompileDescription},
+};
+
+}  // namespace
+
+void CompileAreaLine() {
+    for (const AreaStatement& statement : AreaStatements) {
+        if (Same(Token[0], statement.keyword)) {
+            statement.compile();
+            return;
+        }
+    }
+    LineError("Unrecognized command word %s", Token[0]);
+}

@@ -1,4 +1,141 @@
-// Block sections (to be written).
+// The block sections (sections 1 to 6): a list of LatRange entries, then one
+// range object of Block records per entry. All six are compiled alike.
 #include "vistac.h"
 
-void CompileBlockLine(int) {}
+namespace {
+
+constexpr uint8_t BlockLatRangeOpcode = 0x16;
+constexpr uint8_t BlockOpcode = 4;
+constexpr int32_t LatRangeSize = 7;
+constexpr int32_t LatRangePointerOffset = 3;  // object offset inside an entry
+constexpr int32_t BlockSize = 10;
+
+// The parameters of Block, in order, with the words their messages use.
+constexpr const char* BlockParameterNames[] = {"Lon unit", "selector 2", "selector 3", "type",
+                                               "Alt"};
+
+// Offset of the current output position from the section start.
+int32_t SectionOffset() {
+    return static_cast<int32_t>(static_cast<uint32_t>(AbsPtr) - static_cast<uint32_t>(SecPtr));
+}
+
+// Closes the section; every entry must have received its range object.
+void CloseBlockSection() {
+    SecNum = -1;
+    if (RangeNum < LastRange + 1) FatalError("Unresolved 'LatRange' definition");
+}
+
+// LatRange <value>: a 7-byte entry whose object offset is filled in later.
+void CompileBlockLatRange() {
+    if (RangeList != 1) {
+        FatalError("Misplaced 'LatRange'");
+        return;
+    }
+    if (IsEmpty(Token[1])) {
+        FatalError("Missing LatRange parameter(s)");
+        return;
+    }
+    if (RangeNum >= MaxBlockRanges) {
+        FatalError("Too many LatRange definitions");
+        return;
+    }
+    RangePtr[RangeNum] = AbsPtr + LatRangePointerOffset;
+    SeekOut(AbsPtr);
+    PutByte(BlockLatRangeOpcode);
+    PutWord(static_cast<uint16_t>(Dec16(Token[1])));
+    PutLong(0);                                  // filled in by the object's ":"
+    RangeNum += 1;
+    AbsPtr += LatRangeSize;
+}
+
+// EndSec: closes the section without writing anything.
+void CompileBlockEndSec() {
+    if (RangeList == 1) {
+        FatalError("'EndSec' within LatRange definition");
+        return;
+    }
+    if (InRange == 1) {
+        FatalError("'EndSec' within Range object");
+        return;
+    }
+    CloseBlockSection();
+}
+
+// EOR: a zero byte ending the range list, the open range object or the section.
+void CompileBlockEor() {
+    SeekOut(AbsPtr);
+    PutByte(0);
+    AbsPtr += 1;
+    if (RangeList == 1) {
+        LastRange = static_cast<int16_t>(RangeNum - 1);
+        RangeNum = 0;
+        RangeList = 0;
+        InRange = 0;
+    } else if (InRange == 1) {
+        RangeNum += 1;
+        InRange = 0;
+    } else {
+        CloseBlockSection();
+    }
+}
+
+// ":": opens the range object of the next entry and points the entry at it.
+void CompileBlockObject() {
+    if (RangeList == 1 || RangeNum > LastRange) {
+        FatalError("Undefined 'LatRange' object : %d", RangeNum);
+        return;
+    }
+    OpenCommand = 0;
+    InRange = 1;
+    PatchLong(RangePtr[RangeNum], SectionOffset());
+}
+
+// Block <lon unit> <selector 2> <selector 3> <type> <alt>: a 10-byte record.
+void CompileBlock() {
+    if (InRange != 1) {
+        LineError("Unrecognized command word %s", Token[0]);
+        return;
+    }
+    for (int i = 1; i <= 5; ++i) {
+        if (IsEmpty(Token[i])) {
+            FatalError("Missing parameter %d (%s) %s", i, BlockParameterNames[i - 1], Token[0]);
+            return;
+        }
+    }
+    SeekOut(AbsPtr);
+    PutByte(BlockOpcode);
+    PutWord(static_cast<uint16_t>(Dec16(Token[1])));
+    PutByte(static_cast<uint8_t>(HexValue(Token[2])));
+    PutByte(static_cast<uint8_t>(HexValue(Token[3])));
+    PutWord(static_cast<uint16_t>(HexValue(Token[4])));
+    PutByte(0);
+    PutWord(static_cast<uint16_t>(Dec16(Token[5])));
+    AbsPtr += BlockSize;
+}
+
+// The statements of a block section, in the order they are tried.
+struct BlockStatement {
+    const char* keyword;
+    void (*compile)();
+};
+
+constexpr BlockStatement BlockStatements[] = {
+    {"LatRange", CompileBlockLatRange},
+    {"EndSec", CompileBlockEndSec},
+    {"EOR", CompileBlockEor},
+    {":", CompileBlockObject},
+    {"Block", CompileBlock},
+};
+
+}  // namespace
+
+// The section number does not matter: sections 1 to 6 share one layout.
+void CompileBlockLine(int) {
+    for (const BlockStatement& statement : BlockStatements) {
+        if (Same(Token[0], statement.keyword)) {
+            statement.compile();
+            return;
+        }
+    }
+    LineError("Unrecognized command word %s", Token[0]);
+}
