@@ -1,8 +1,152 @@
-// Jump tags and jumps (to be written).
+// Jump tags and the commands that jump to them. Every jump is forward: the
+// record is written with a zero distance and a reference waits in a table of
+// MaxJumps slots until its tag line patches the distance in.
+#include <cstring>
+
 #include "vistac.h"
 
-void AddJumpRef(int32_t, int16_t, const char*) {}
-void DefineJumpTag(const char*) {}
-void CompileJump(uint8_t) {}
-void CompileFarJump() {}
-void CompileFarJumpFixed(uint8_t) {}
+namespace {
+
+constexpr int16_t JumpField = 2;        // distance field of most records
+constexpr int16_t FarJumpField = 10;    // distance field of a FarJump record
+constexpr uint32_t MaxDistance = 65535; // the field has 16 bits
+constexpr size_t MaxTagLength = JumpTagSize - 1;
+
+// FarJump record offsets and the bounds of its three range classes.
+constexpr int32_t FarJumpSize = 12;
+constexpr int32_t FarLatOffset = 1;
+constexpr int32_t FarLonOffset = 5;
+constexpr int32_t FarRangeOffset = 9;
+constexpr uint8_t NearOpcode = 0x05;    // 1 to 22 km
+constexpr uint8_t MiddleOpcode = 0x08;  // 23 to 69 km
+constexpr uint8_t FarOpcode = 0x0B;     // 70 to 255 km
+constexpr int16_t MaxFarRange = 255;
+
+// Reports a tag that lacks its ':' or is too long for a slot; true if bad.
+bool BadTag(const char* tag) {
+    if (tag[0] != ':') {
+        FatalError("Invalid jump tag %s : missing ':'", tag);
+        return true;
+    }
+    if (std::strlen(tag) > MaxTagLength) {
+        FatalError("Invalid jump tag %s : too long", tag);
+        return true;
+    }
+    return false;
+}
+
+// The first free slot of the reference table, or -1 when all are taken.
+int FindFreeSlot() {
+    for (int i = 0; i < MaxJumps; ++i)
+        if (JumpPtr[i] == 0) return i;
+    return -1;
+}
+
+// Empties a slot of the reference table.
+void ClearSlot(int slot) {
+    JumpPtr[slot] = 0;
+    JumpOff[slot] = 0;
+    JumpID[slot][0] = '\0';
+}
+
+// Reports the first of the four FarJump parameters that is missing.
+void CheckFarJumpParameters() {
+    static const char* const missing[] = {
+        "Arguement 1 (Lat.)missing %s",
+        "Arguement 2 (Lon.)missing %s",
+        "Arguement 3 (Range)missing %s",
+        "Arguement 4 (jump target)missing %s",
+    };
+    for (int i = 1; i <= 4; ++i) {
+        if (IsEmpty(Token[i])) {
+            FatalError(missing[i - 1], Token[0]);
+            return;
+        }
+    }
+}
+
+// Writes a 12-byte FarJump record: opcode, position, range byte and the
+// reference to the tag in parameter 4. A rejected position leaves its field 0.
+void PutFarJump(uint8_t opcode, uint8_t rangeByte) {
+    static const uint8_t blank[FarJumpSize - 1] = {};
+    SeekOut(AbsPtr);
+    PutByte(opcode);
+    PutBytes(blank, sizeof blank);
+    SeekOut(AbsPtr + FarLatOffset);
+    WriteLat(Token[1], "Lm");
+    SeekOut(AbsPtr + FarLonOffset);
+    WriteLon(Token[2], "Du");
+    SeekOut(AbsPtr + FarRangeOffset);
+    PutByte(rangeByte);
+    AddJumpRef(AbsPtr, FarJumpField, Token[4]);
+    AbsPtr += FarJumpSize;
+}
+
+// The FarJump opcode of a range in km: the class of the range.
+uint8_t FarJumpOpcode(int16_t range) {
+    if (range > 69) return FarOpcode;
+    if (range > 22) return MiddleOpcode;
+    return NearOpcode;
+}
+
+}  // namespace
+
+void AddJumpRef(int32_t position, int16_t offset, const char* tag) {
+    if (BadTag(tag)) return;
+    int slot = FindFreeSlot();
+    if (slot < 0) {
+        FatalError("Jump stack full.");
+        return;
+    }
+    JumpPtr[slot] = position;
+    JumpOff[slot] = offset;
+    std::memcpy(JumpID[slot], tag, std::strlen(tag) + 1);  // fits: checked above
+}
+
+void DefineJumpTag(const char* tag) {
+    Say("\rLine %ld : Jump tag %s\r\n", static_cast<long>(LineNum), tag);
+    if (BadTag(tag)) return;
+    bool found = false;
+    for (int i = 0; i < MaxJumps; ++i) {
+        if (JumpPtr[i] == 0 || !Same(JumpID[i], tag)) continue;
+        uint32_t distance = static_cast<uint32_t>(AbsPtr) - static_cast<uint32_t>(JumpPtr[i]);
+        if (distance > MaxDistance) {
+            FatalError("Jump too far.");
+            return;
+        }
+        PatchWord(JumpPtr[i] + JumpOff[i], static_cast<uint16_t>(distance));
+        ClearSlot(i);
+        found = true;
+    }
+    if (!found) FatalError("Jump tag not found");
+}
+
+// Jump, Call16, Call and the other calls: the opcode and a distance, 4 bytes.
+void CompileJump(uint8_t opcode) {
+    if (IsEmpty(Token[1])) {
+        FatalError("Syntax error : %s parameter 1 missing", Token[0]);
+        return;
+    }
+    int32_t start = AbsPtr;
+    PutOpcodeValue(opcode, 0);
+    AddJumpRef(start, JumpField, Token[1]);
+}
+
+// FarJump <lat> <lon> <km> <tag>: the opcode follows from the range, and the
+// range byte is half of it. After a range error the record is still written,
+// with the opcode of its class and the halved range, and the run stops.
+void CompileFarJump() {
+    CheckFarJumpParameters();
+    int16_t range = Dec16(Token[3]);
+    if (range > MaxFarRange)
+        FatalError("Range too large %s", Token[0]);
+    else if (range == 0)
+        FatalError("Range 0km %s", Token[0]);
+    PutFarJump(FarJumpOpcode(range), static_cast<uint8_t>(range / 2));
+}
+
+// FarJump05, FarJump08, FarJump0B: a fixed opcode and a hexadecimal range byte.
+void CompileFarJumpFixed(uint8_t opcode) {
+    CheckFarJumpParameters();
+    PutFarJump(opcode, static_cast<uint8_t>(HexValue(Token[3])));
+}

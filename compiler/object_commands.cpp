@@ -1,10 +1,189 @@
-// First keyword table of the object section (to be written).
+// The first keyword table of the object section, the routing of continuation
+// lines to an open multi-line command, the drawing states, the simple
+// commands and the small record writers that other commands share.
+#include <cstddef>
+
 #include "vistac.h"
 
-int CompileObjectCommand() { return 0; }
+namespace {
+
+// Drawing states kept in OpenCommand while a drawing is open.
+constexpr uint8_t Idle = 0;
+constexpr uint8_t SurfaceState = 5;     // after Surface: MoveToPt only
+constexpr uint8_t LineState = 7;        // after MoveTo: LineTo until EndLine
+constexpr uint8_t DrawState = 16;       // after MoveToPt: DrawToPt until EndDraw
+
+// The states a keyword is accepted in, as a set of bits.
+constexpr unsigned InIdle = 1;
+constexpr unsigned InSurface = 2;
+constexpr unsigned InLine = 4;
+constexpr unsigned InDraw = 8;
+
+constexpr int KeepState = -1;           // the row leaves OpenCommand alone
+
+// The bit of the current drawing state; 0 for any other OpenCommand.
+unsigned StateBit() {
+    switch (OpenCommand) {
+        case Idle: return InIdle;
+        case SurfaceState: return InSurface;
+        case LineState: return InLine;
+        case DrawState: return InDraw;
+        default: return 0;
+    }
+}
+
+using LineHandler = void (*)();
+
+// A multi-line command and the handler of its continuation lines.
+struct ContinuationRow {
+    uint8_t opcode;
+    LineHandler handler;
+};
+
+constexpr ContinuationRow Continuations[] = {
+    {0x1A, CompilePointLine},           // Points
+    {0x1D, CompilePolyLine},            // VecPoly
+    {0x20, CompileTexPointLine},        // TexPoly
+    {0x7A, CompileTexPointLine},        // TexPoly7a
+    {0x27, CompilePolyLine},            // TextureWindow
+    {0x29, CompileVecPointLine},        // VecPoints
+    {0x2A, CompilePolyLine},            // ShadedPoly
+    {0x3E, CompilePolyLine},            // 3DPoly
+    {0x44, CompileRunwayLine},          // Runway
+};
+
+// The continuation handler of the open multi-line command, or null.
+LineHandler OpenContinuation() {
+    for (const ContinuationRow& row : Continuations)
+        if (row.opcode == OpenCommand) return row.handler;
+    return nullptr;
+}
+
+// One keyword of the table: the states that accept it, the state it enters
+// before its handler runs, and the handler with its opcode.
+struct CommandRow {
+    const char* keyword;
+    unsigned accepts;
+    int enters;                         // new OpenCommand, or KeepState
+    void (*handler)(uint8_t opcode);    // null: the keyword writes nothing
+    uint8_t opcode;
+};
+
+// ORDER: the dispatcher tries the rows from the top; ":" stands for every
+// word that begins with ':' (a jump tag line).
+constexpr CommandRow Commands[] = {
+    {"Stop", InIdle, KeepState, [](uint8_t) { CompileStop(); }, 0x00},
+    {"FarJump", InIdle, KeepState, [](uint8_t) { CompileFarJump(); }, 0x00},
+    {"FarJump05", InIdle, KeepState, CompileFarJumpFixed, 0x05},
+    {"FarJump08", InIdle, KeepState, CompileFarJumpFixed, 0x08},
+    {"FarJump0B", InIdle, KeepState, CompileFarJumpFixed, 0x0B},
+    {":", InIdle, KeepState, [](uint8_t) { DefineJumpTag(Token[0]); }, 0x00},
+    {"Surface", InIdle, SurfaceState, PutOpcode, 0x05},
+    {"MoveTo", InIdle, LineState, CompileTriple, 0x06},
+    {"LineTo", InLine, KeepState, CompileTriple, 0x07},
+    {"EndLine", InLine, Idle, nullptr, 0x00},
+    {"EndSurface", InDraw, Idle, PutOpcode, 0x08},
+    {"Jump", InIdle, KeepState, CompileJump, 0x0D},
+    {"MoveToPt", InIdle | InSurface, DrawState, CompilePointRef, 0x0F},
+    {"DrawToPt", InDraw, KeepState, CompilePointRef, 0x10},
+    {"EndDraw", InDraw, Idle, nullptr, 0x00},
+    {"Call16", InIdle, KeepState, CompileJump, 0x16},
+    {"Bitmap", InIdle, KeepState, [](uint8_t) { CompileBitmap(); }, 0x18},
+    {"Palette", InIdle, KeepState, [](uint8_t) { CompilePalette(); }, 0x19},
+    {"Points", InIdle, KeepState, CompilePoints, 0x1A},
+    {"VecPoly", InIdle, KeepState, CompileVecPoly, 0x1D},
+    {"TexPoly", InIdle, KeepState, CompilePlanePoly, 0x20},
+    {"TexPoly7a", InIdle, KeepState, CompilePlanePoly, 0x7A},
+    {"Return", InIdle, KeepState, PutOpcode, 0x22},
+    {"Call", InIdle, KeepState, CompileJump, 0x23},
+    {"VarRangeJump", InIdle, KeepState, [](uint8_t) { CompileVarRangeJump(); }, 0x24},
+    {"VecRangeJump", InIdle, KeepState, [](uint8_t) { CompileVecRangeJump(); }, 0x25},
+    {"SetVar", InIdle, KeepState, [](uint8_t) { CompileSetVar(); }, 0x26},
+    {"Link", InIdle, KeepState, [](uint8_t) { CompileLink(); }, 0x00},
+};
+
+// True when the command word is the row's keyword.
+bool Matches(const CommandRow& row, const char* word) {
+    if (Same(row.keyword, ":")) return word[0] == ':';
+    return Same(word, row.keyword);
+}
+
+// The row of the command word, or null when the table does not know it.
+const CommandRow* FindCommand(const char* word) {
+    for (const CommandRow& row : Commands)
+        if (Matches(row, word)) return &row;
+    return nullptr;
+}
+
+// Runs a row whose keyword is accepted in the current state.
+void RunCommand(const CommandRow& row) {
+    if (row.enters != KeepState) OpenCommand = static_cast<uint8_t>(row.enters);
+    if (row.handler) row.handler(row.opcode);
+}
+
+// Reports the first of parameters 1 to count that is missing; true if any.
+bool MissingParameter(int count) {
+    for (int i = 1; i <= count; ++i) {
+        if (IsEmpty(Token[i])) {
+            FatalError("Syntax error : %s parameter %d missing", Token[0], i);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int CompileObjectCommand() {
+    if (LineHandler continuation = OpenContinuation()) {
+        continuation();
+        return 1;
+    }
+    const CommandRow* row = FindCommand(Token[0]);
+    if (!row) return 0;
+    if ((row->accepts & StateBit()) == 0)
+        SyntaxError();
+    else
+        RunCommand(*row);
+    return 1;
+}
+
 void SyntaxError() { FatalError("Syntax error %s", Token[0]); }
-void PutOpcode(uint8_t) {}
-void PutOpcodeValue(uint8_t, int16_t) {}
-void CompileTriple(uint8_t) {}
-void CompilePointRef(uint8_t) {}
-void CompileStop() {}
+
+void PutOpcode(uint8_t opcode) {
+    SeekOut(AbsPtr);
+    PutByte(opcode);
+    PutByte(0);
+    AbsPtr += 2;
+}
+
+void PutOpcodeValue(uint8_t opcode, int16_t value) {
+    SeekOut(AbsPtr);
+    PutByte(opcode);
+    PutByte(0);
+    PutWord(static_cast<uint16_t>(value));
+    AbsPtr += 4;
+}
+
+// <keyword> a b c: the opcode and three decimal 16-bit values, 8 bytes.
+void CompileTriple(uint8_t opcode) {
+    if (MissingParameter(3)) return;
+    SeekOut(AbsPtr);
+    PutByte(opcode);
+    PutByte(0);
+    PutTriple(Dec16(Token[1]), Dec16(Token[2]), Dec16(Token[3]));
+    AbsPtr += 8;
+}
+
+// <keyword> n: the opcode and a decimal point number, 4 bytes.
+void CompilePointRef(uint8_t opcode) {
+    if (MissingParameter(1)) return;
+    PutOpcodeValue(opcode, Dec16(Token[1]));
+}
+
+// Stop: a single 0 byte.
+void CompileStop() {
+    SeekOut(AbsPtr);
+    PutByte(0);
+    AbsPtr += 1;
+}
