@@ -1,7 +1,292 @@
-// Encoders of latitudes, longitudes, altitudes and angles (to be written).
+// Encoders of latitudes, longitudes, altitudes and angles: source text in,
+// fixed-point fields of the scenery file out.
+//
+// Every field is cut from one 48-bit fixed-point value: a 32-bit whole part
+// above a 16-bit fraction word. A unit code picks the lowest bit and the
+// number of bytes written. Latitudes and longitudes are worked out in 80-bit
+// extended precision (long double), every step rounded to it.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
 #include "vistac.h"
 
-int WriteLat(const char*, const char*) { return -1; }
-int WriteLon(const char*, const char*) { return -1; }
-int WriteAlt(const char*, const char*) { return -1; }
-int WriteDeg(const char*) { return -1; }
+namespace {
+
+// Where a unit code's field lies in the 48-bit value, and the latitude scale.
+struct UnitCode {
+    const char* unit;
+    int lowBit;                         // first bit written
+    int length;                         // bytes written
+    double scale;                       // latitude only
+};
+
+// Latitude fields: whole units of the scale, "Mu" with 16 fraction bits.
+constexpr UnitCode LatUnits[] = {
+    {"Iu", 16, 3, 55565.277},
+    {"I2", 24, 2, 55565.277},
+    {"Du", 16, 4, 14224710.912},
+    {"Lm", 16, 4, 111130.55},
+    {"Mu", 0, 6, 111130.55},
+};
+
+// Longitude fields: one scale, one turn close to 2 to the power 32.
+constexpr UnitCode LonUnits[] = {
+    {"Iu", 24, 3, 0},
+    {"I2", 32, 2, 0},
+    {"Du", 16, 4, 0},
+    {"Lm", 16, 4, 0},
+    {"Mu", 0, 6, 0},
+};
+
+// Altitude fields; the whole part is the sum in 1/65536 metre.
+constexpr UnitCode AltUnits[] = {
+    {"Iu", 32, 2, 0},
+    {"Du", 24, 4, 0},
+    {"Mu", 16, 4, 0},
+};
+
+constexpr long double MinuteFactor = 1.0L / 60.0L;
+constexpr long double SecondFactor = 1.0L / 3600.0L;
+constexpr long double LatLimit = 90;
+constexpr long double LonLimit = 360;
+constexpr long double LonScale = 11930464.71111;   // the double, widened
+constexpr long double MetreScale = 65536.0;
+constexpr long double FootScale = 19660.8;
+constexpr long double AngleScale = 182.0444444444;
+constexpr uint32_t AngleLimit = 65536;
+constexpr int NumberSize = EncoderTextLimit + 1;    // a whole text and a NUL
+
+// The row of a unit code, or null when the table has none.
+template <size_t N>
+const UnitCode* FindUnit(const UnitCode (&table)[N], const char* unit) {
+    for (const UnitCode& row : table)
+        if (Same(unit, row.unit)) return &row;
+    return nullptr;
+}
+
+// True when a text is too long for the encoders.
+bool TooLong(const char* text) {
+    return std::strlen(text) > static_cast<size_t>(EncoderTextLimit);
+}
+
+// Truncates toward zero to 64 bits, saturating beyond that range, and keeps
+// the low 32 bits as two's complement.
+uint32_t LowBits32(long double x) {
+    constexpr long double Limit = 9223372036854775808.0L;  // 2 to the power 63
+    int64_t whole = 0;                                     // NaN stays 0
+    if (x >= Limit)
+        whole = INT64_MAX;
+    else if (x <= -Limit)
+        whole = INT64_MIN;
+    else if (x == x)
+        whole = static_cast<int64_t>(x);
+    return static_cast<uint32_t>(whole);
+}
+
+// Writes `length` bytes of a 48-bit field value from bit `lowBit` up.
+void PutField(uint64_t value, const UnitCode& code) {
+    uint8_t bytes[8];
+    for (int i = 0; i < code.length; ++i)
+        bytes[i] = static_cast<uint8_t>(value >> (code.lowBit + 8 * i));
+    PutBytes(bytes, static_cast<size_t>(code.length));
+}
+
+// A 32-bit whole part above a 16-bit fraction word.
+uint64_t FieldValue(uint32_t whole, uint16_t fraction) {
+    return (uint64_t{whole} << 16) | fraction;
+}
+
+// Reads a decimal fraction up to its second decimal point, in extended
+// precision, correctly rounded.
+long double ReadFraction(const char* number) {
+    return std::strtold(number, nullptr);
+}
+
+// Scans degrees, minutes and seconds with a hemisphere letter: `second` is
+// the letter that negates (S, W). Returns false on a bad character or an
+// empty component; `value` is the magnitude in degrees.
+bool ScanPosition(const char* text, char first, char second, long double& value,
+                  bool& negated) {
+    char number[NumberSize] = {};
+    int used = 0;
+    value = 0;
+    negated = false;
+    for (const char* c = text; *c; ++c) {
+        if ((*c >= '0' && *c <= '9') || *c == '.') {
+            if (used == NumberSize - 1) return false;   // longer than any text
+            number[used++] = *c;
+            number[used] = '\0';
+        } else if (*c == first || *c == second) {
+            negated = *c == second;                     // the last one counts
+        } else if ((*c == 'd' || *c == 'm' || *c == 's') && used > 0) {
+            long double part = ReadFraction(number);
+            if (*c == 'd') value = part;
+            if (*c == 'm') value += part * MinuteFactor;
+            if (*c == 's') value += part * SecondFactor;
+            used = 0;
+            number[0] = '\0';
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Converts a whole number in double precision and scales it to 1/65536
+// metre, truncated, in the low 32 bits.
+uint32_t ScaleWhole(const char* digits, size_t length, long double scale) {
+    char number[NumberSize] = {};
+    std::memcpy(number, digits, std::min(length, sizeof number - 1));
+    return LowBits32(static_cast<long double>(std::strtod(number, nullptr)) * scale);
+}
+
+// Scans metres and feet components into the sum A (1/65536 metre, wrapping).
+// Returns false on a bad character or an empty component.
+bool ScanAltitude(const char* text, uint32_t& sum) {
+    const char* number = nullptr;       // digits waiting for their letter
+    const char* lastRun = nullptr;      // the last run of digits in the text
+    sum = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c >= '0' && *c <= '9') {
+            if (!number) number = lastRun = c;
+            continue;
+        }
+        if ((*c != 'm' && *c != 'f') || !number) return false;
+        sum += ScaleWhole(number, static_cast<size_t>(c - number),
+                          *c == 'm' ? MetreScale : FootScale);
+        number = nullptr;
+    }
+    if (sum == 0 && lastRun)            // a plain number is metres
+        sum += ScaleWhole(lastRun, std::strspn(lastRun, "0123456789"), MetreScale);
+    return true;
+}
+
+// Length of the decimal number at the start of a text: blanks, sign, digits
+// with an optional point and an optional exponent; 0 when there is none.
+size_t DecimalLength(const char* text) {
+    size_t i = std::strspn(text, " \t\n\v\f\r");
+    if (text[i] == '+' || text[i] == '-') ++i;
+    size_t digits = std::strspn(text + i, "0123456789");
+    i += digits;
+    if (text[i] == '.') {
+        size_t fraction = std::strspn(text + i + 1, "0123456789");
+        if (digits + fraction > 0) i += 1 + fraction;
+        digits += fraction;
+    }
+    if (digits == 0) return 0;
+    if (text[i] == 'e' || text[i] == 'E') {
+        size_t j = i + 1;
+        if (text[j] == '+' || text[j] == '-') ++j;
+        size_t exponent = std::strspn(text + j, "0123456789");
+        if (exponent > 0) i = j + exponent;
+    }
+    return i;
+}
+
+// Converts the decimal number at the start of a text to double; 0 when there
+// is none. Hexadecimal, infinity and NaN spellings are not numbers here.
+double ReadDecimal(const char* text) {
+    char number[NumberSize] = {};
+    size_t length = DecimalLength(text);
+    if (length == 0 || length >= sizeof number) return 0;
+    std::memcpy(number, text, length);
+    return std::strtod(number, nullptr);
+}
+
+}  // namespace
+
+// Writes a latitude, e.g. 47d36m12.5sN, as the field of a unit code.
+int WriteLat(const char* text, const char* unit) {
+    if (TooLong(text)) {
+        FatalError("Too Long Lat. Unit %s", text);
+        return -1;
+    }
+    long double value = 0;
+    bool south = false;
+    if (!ScanPosition(text, 'N', 'S', value, south)) {
+        FatalError("Unknown Lat. format %s", text);
+        return -1;
+    }
+    if (value > LatLimit) {
+        FatalError("Lat. value too large %s", text);
+        return -1;
+    }
+    const UnitCode* code = FindUnit(LatUnits, unit);
+    if (!code) {
+        FatalError("WriteLat internal error %s", text);
+        return -1;
+    }
+    if (south) value = -value;
+    long double scaled = value * static_cast<long double>(code->scale);
+    PutField(FieldValue(LowBits32(scaled), 0), *code);
+    return code->length;
+}
+
+// Writes a longitude, e.g. 122d30mW, as degrees east in the field of a unit
+// code; 360 degrees east is the largest value, all ones.
+int WriteLon(const char* text, const char* unit) {
+    if (TooLong(text)) {
+        FatalError("Too Long Lon. Unit %s", text);
+        return -1;
+    }
+    long double value = 0;
+    bool west = false;
+    if (!ScanPosition(text, 'E', 'W', value, west)) {
+        FatalError("Unknown Lon. format %s", text);
+        return -1;
+    }
+    if (value > LonLimit) {
+        FatalError("Lon. value too large %s", text);
+        return -1;
+    }
+    const UnitCode* code = FindUnit(LonUnits, unit);
+    if (!code) {
+        FatalError("WriteLon internal error %s", text);
+        return -1;
+    }
+    long double east = west ? LonLimit - value : value;
+    uint64_t field = east == LonLimit ? FieldValue(0xFFFFFFFFu, 0xFFFF)
+                                      : FieldValue(LowBits32(east * LonScale), 0);
+    PutField(field, *code);
+    return code->length;
+}
+
+// Writes an altitude, e.g. 120m or 400f, as the field of a unit code.
+// Errors here are not fatal.
+int WriteAlt(const char* text, const char* unit) {
+    if (TooLong(text)) {
+        LineError("Too Long Lon. Unit %s", text);
+        return -1;
+    }
+    uint32_t sum = 0;
+    if (!ScanAltitude(text, sum)) {
+        LineError("Unknown Alt. format %s", text);
+        return -1;
+    }
+    const UnitCode* code = FindUnit(AltUnits, unit);
+    if (!code) {
+        LineError("WriteLon internal error %s", text);
+        return -1;
+    }
+    PutField(FieldValue(sum, 0), *code);
+    return code->length;
+}
+
+// Writes an angle in degrees as 2 bytes, one turn close to 65536; a value
+// out of that range is reported but written all the same.
+int WriteDeg(const char* text) {
+    if (TooLong(text)) {
+        LineError("Too Long Deg. Unit %s", text);
+        return -1;
+    }
+    long double scaled = ReadDecimal(text) * AngleScale;
+    uint32_t value = LowBits32(scaled);
+    // Negative or above one turn; beyond 32 bits the value's low bits would
+    // not show it, so the product itself is compared.
+    long double whole = std::trunc(scaled);
+    if (whole < 0 || whole > AngleLimit) LineError("Too Large Degree value %s", text);
+    PutWord(static_cast<uint16_t>(value));
+    return 2;
+}

@@ -2,6 +2,7 @@
 // section slots and the hand-off of lines to the open section's compiler.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "vistac.h"
@@ -127,9 +128,16 @@ void ResetObjectSection() {
     AutoVec = 0;
 }
 
-// The file is read in blocks up to one byte past the limit, so neither a huge
-// file nor a device or directory costs more than that.
+// Only regular files are opened: a pipe, a terminal or a device could block
+// or never end. The file is read in blocks up to one byte past the limit, so
+// a huge file costs no more than that.
 int32_t CopyCompiledFile(const char* name) {
+    std::error_code error;
+    auto type = std::filesystem::status(name, error).type();
+    if (!error && type != std::filesystem::file_type::regular) {
+        FatalError("File Error : %s is not a regular file.", name);
+        return -1;
+    }
     std::FILE* file = std::fopen(name, "rb");
     if (!file) {
         FatalError("File Error : %s does not exist.", name);

@@ -47,9 +47,10 @@ Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()
 
 // An Area entry for `name` with a zero object offset.
 Bytes AreaEntry(const std::string& name) {
-    Bytes entry = {1, static_cast<uint8_t>(8 + name.size()), 0, 0, 0, 0, 0};
-    entry.insert(entry.end(), name.begin(), name.end());
-    entry.push_back(0);
+    Bytes entry(8 + name.size(), 0);
+    entry[0] = 1;
+    entry[1] = static_cast<uint8_t>(8 + name.size());
+    std::copy(name.begin(), name.end(), entry.begin() + 7);
     return entry;
 }
 

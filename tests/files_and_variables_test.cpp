@@ -81,8 +81,8 @@ TEST(LinkFile, Errors) {
         {"", "Syntax error : Link parameter 1 (object file name) missing"},
         {missing, "File Error : " + missing + " does not exist."},
         {empty, "File Error : " + empty + " No content"},
-        {folder, "File Error : " + folder + " No content"},
-        {"/dev/zero", "File Error : /dev/zero Too large"},
+        {folder, "File Error : " + folder + " is not a regular file."},
+        {"/dev/zero", "File Error : /dev/zero is not a regular file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

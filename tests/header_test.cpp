@@ -126,8 +126,8 @@ TEST(HeaderSection, ErrorsAreFatalAndWriteNothing) {
         {"Section 4 " + missing + "\n", "File Error : " + missing + " does not exist."},
         {"Section 4 " + empty + "\n", "File Error : " + empty + " No content"},
         {"Section 4 " + large + "\n", "File Error : " + large + " Too large"},
-        {"Section 4 " + dir + "\n", "File Error : " + dir + " No content"},
-        {"Section 4 /dev/zero\n", "File Error : /dev/zero Too large"},
+        {"Section 4 " + dir + "\n", "File Error : " + dir + " is not a regular file."},
+        {"Section 4 /dev/zero\n", "File Error : /dev/zero is not a regular file."},
     };
     for (const SectionError& c : cases) {
         Output run = CompileText(c.source + "ID 1\n");
