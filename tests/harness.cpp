@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,8 @@ Output CompileText(const std::string& source) {
     std::string sourcePath = TempPath("source.txt");
     std::string targetPath = TempPath("scenery.bgl");
     WriteText(sourcePath, source);
+    if (const char* seeds = std::getenv("VISTAC_SEED_DIR"))   // fuzzing seeds from the tests
+        WriteText(std::string(seeds) + "/" + fs::path(sourcePath).filename().string(), source);
     CompileResult result = CompileFile(sourcePath, targetPath);
     Output run;
     run.status = result.status;

@@ -1,0 +1,388 @@
+// The converters HUESWAP, HUEJOIN and TEXSTRIP, run as programs on files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string JascHeader = "JASC-PAL\r\n0100\r\n256\r\n";
+const std::string UnexpectedEof = "\rUnexpected EOF";
+
+// A file name as one shell word.
+std::string Quote(const std::string& path) { return "'" + path + "'"; }
+
+std::string Fixture(const std::string& name) { return std::string(VISTAC_SOURCE_DIR) + "/tests/fixtures/" + name; }
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A raw palette whose entry n is (n, 7n + 3, 255 - n) for the first
+// `colours` entries and black after them; the text fixtures hold the same.
+Bytes FormulaPalette(int colours) {
+    Bytes palette(768, 0);
+    for (int n = 0; n < colours; ++n) {
+        palette[3 * n] = static_cast<uint8_t>(n);
+        palette[3 * n + 1] = static_cast<uint8_t>(7 * n + 3);
+        palette[3 * n + 2] = static_cast<uint8_t>(255 - n);
+    }
+    return palette;
+}
+
+// A file holding `bytes`; returns its path.
+std::string FileOf(const Bytes& bytes, const std::string& name) {
+    std::string path = TempPath(name);
+    WriteFile(path, bytes);
+    return path;
+}
+
+// Runs a converter on source files and a target that holds `old` before the
+// run (none when empty); keeps what the converter wrote.
+struct Conversion {
+    int status = 0;
+    std::string console;
+    std::string target;
+    Bytes bytes;
+};
+
+Conversion Convert(const std::string& program, const std::vector<std::string>& sources, const Bytes& old = {}) {
+    Conversion run;
+    run.target = TempPath("target.out");
+    if (!old.empty()) WriteFile(run.target, old);
+    std::string arguments;
+    for (const std::string& source : sources) arguments += Quote(source) + " ";
+    ProgramRun program_run = RunProgram(program, arguments + Quote(run.target));
+    run.status = program_run.status;
+    run.console = program_run.output;
+    run.bytes = ReadFile(run.target);
+    return run;
+}
+
+// HUESWAP on a text file of the given content.
+Conversion SwapText(const std::string& text) {
+    return Convert("hueswap", {FileOf(Bytes(text.begin(), text.end()), "in.pal")});
+}
+
+// The palette's text lines as HUESWAP writes them, CR LF after each.
+std::string JascLines(const Bytes& palette) {
+    std::string text;
+    char line[16];
+    for (size_t n = 0; n < 256; ++n) {
+        std::snprintf(line, sizeof line, "%d %d %d\r\n", palette[3 * n], palette[3 * n + 1], palette[3 * n + 2]);
+        text += line;
+    }
+    return text;
+}
+
+// n colour lines "1 2 3" behind the header, each with CR LF.
+std::string FillerLines(int n) {
+    std::string text;
+    for (int k = 0; k < n; ++k) text += "1 2 3\r\n";
+    return text;
+}
+
+// A 66,614-byte bitmap: a lead-in of `lead_in` and pixel bytes counting up.
+Bytes Bitmap(const Bytes& lead_in) {
+    Bytes bitmap(66614, 0);
+    std::copy(lead_in.begin(), lead_in.end(), bitmap.begin());
+    for (size_t l = 1078; l < bitmap.size(); ++l) bitmap[l] = static_cast<uint8_t>(l * 31 / 7);
+    return bitmap;
+}
+
+// Runs a converter on exactly these names.
+ProgramRun RunOn(const std::string& program, const std::vector<std::string>& names) {
+    std::string arguments;
+    for (const std::string& name : names) arguments += Quote(name) + " ";
+    return RunProgram(program, arguments);
+}
+
+// The same file under other names: the path itself, a path through "./", a
+// hard link and a symbolic link.
+std::vector<std::string> OtherNames(const std::string& path) {
+    fs::path file(path);
+    std::string hard = TempPath("hard.lnk"), soft = TempPath("soft.lnk");
+    fs::create_hard_link(file, hard);
+    fs::create_symlink(file, soft);
+    return {path, (file.parent_path() / "." / file.filename()).string(), hard, soft};
+}
+
+// Checks the refusals that every converter shares: too few names, a missing
+// source, a target that cannot be created or written, and a target that is
+// one of the sources; each prints one message and exits with status 1.
+void ExpectFileRefusals(const std::string& program, const std::string& usage, const std::vector<Bytes>& contents) {
+    std::vector<std::string> sources;
+    for (const Bytes& bytes : contents) sources.push_back(FileOf(bytes, "source.in"));
+
+    std::vector<std::string> too_few(sources.begin(), sources.end() - 1);
+    too_few.push_back(TempPath("unopened.out"));
+    ProgramRun run = RunOn(program, too_few);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, usage);
+    EXPECT_FALSE(fs::exists(too_few.back()));
+    EXPECT_EQ(RunOn(program, {}).output, usage);
+
+    size_t cases = sources.size() > 1 ? sources.size() + 1 : 1;
+    for (size_t k = 0; k < cases; ++k) {                   // the last case: all missing
+        std::vector<std::string> names = sources;
+        for (size_t m = 0; m < names.size(); ++m)
+            if (m == k || k == sources.size()) names[m] = TempPath("missing.in");
+        std::string missing = names[k < sources.size() ? k : 0];   // the first is tested first
+        names.push_back(TempPath("target.out"));
+        run = RunOn(program, names);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, "\n" + missing + " Not Found.");
+        EXPECT_FALSE(fs::exists(names.back()));
+    }
+
+    std::vector<std::string> names = sources;
+    names.push_back(TempPath("no-such-folder") + "/target.out");
+    run = RunOn(program, names);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "\n" + names.back() + " Creation Error.");
+
+    names.back() = "/dev/full";
+    run = RunOn(program, names);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "\r\n/dev/full Write Error.");
+
+    for (size_t k = 0; k < sources.size(); ++k)
+        for (const std::string& alias : OtherNames(sources[k])) {
+            names.back() = alias;
+            run = RunOn(program, names);
+            EXPECT_EQ(run.status, 1) << alias;
+            EXPECT_EQ(run.output, "\n" + alias + " Creation Error : same file as the source.") << alias;
+            EXPECT_EQ(ReadFile(sources[k]), contents[k]) << alias;
+        }
+}
+
+}  // namespace
+
+// ---- HUESWAP ----------------------------------------------------------------
+
+TEST(Hueswap, RawPaletteBecomesTextAndBackAgain) {
+    Bytes palette(768);
+    for (size_t k = 0; k < palette.size(); ++k) palette[k] = static_cast<uint8_t>(k * 101 + 7);
+    palette[0] = 255, palette[1] = 0, palette[2] = 128;
+    Conversion text = Convert("hueswap", {FileOf(palette, "raw.pal")});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.console, "");
+    std::string written = Text(text.bytes);
+    EXPECT_EQ(written.substr(0, 32), "JASC-PAL\r\n0100\r\n256\r\n255 0 128\r\n");
+    EXPECT_EQ(written, JascHeader + JascLines(palette));
+
+    Conversion raw = Convert("hueswap", {text.target});
+    EXPECT_EQ(raw.status, 0);
+    EXPECT_EQ(raw.console, "");
+    EXPECT_EQ(raw.bytes, palette);
+}
+
+TEST(Hueswap, TextOf768BytesIsTakenForARawPalette) {
+    std::string text = JascHeader + FillerLines(106) + "1 2\r\n";
+    ASSERT_EQ(text.size(), 768u);
+    Conversion run = SwapText(text);
+    EXPECT_EQ(run.status, 0);
+    std::string begins = JascHeader + "74 65 83\r\n";    // "JAS" as numbers
+    EXPECT_EQ(Text(run.bytes).substr(0, begins.size()), begins);
+}
+
+struct TextCase {
+    const char* what;
+    std::string colours;     // the text behind the three header lines
+    const char* first;       // the first entries of the written palette
+    bool complete;           // exactly 256 colour lines
+};
+
+TEST(Hueswap, ReadsColourLines) {
+    const std::string rest = FillerLines(254);
+    const TextCase cases[] = {
+        {"wrapped to 8 bits", "300 -5 7\r\n99999999999 +1 -256\r\n" + rest, "2C FB 07 FF 01 00", true},
+        {"short lines keep components", "4\r\n10 20 30\r\n40\r\n50 60 x 70\r\n" + FillerLines(252),
+         "04 00 00 0A 14 1E 28 14 1E 32 3C 1E", true},
+        {"scan stops at the first non-number", "10 20 30\r\n, 1 2 3\r\n-\r\n50 - 70\r\n" + FillerLines(252),
+         "0A 14 1E 0A 14 1E 0A 14 1E 32 14 1E", true},
+        {"carriage returns dropped anywhere", "1\r0 2\r0 3\r0\r\r\n" + FillerLines(255), "0A 14 1E 01 02 03", true},
+        {"tabs and blanks between", " \t7\t\t8   9\r\n" + FillerLines(255), "07 08 09", true},
+        {"unterminated last line", FillerLines(255) + "9 9 9", "01 02 03", false},
+        {"blank line at the end", FillerLines(256) + "\r\n", "01 02 03", false},
+        {"no colour lines", "", "00 00 00", false},
+    };
+    for (const TextCase& c : cases) {
+        Conversion run = SwapText("JASC-PAL\r\n0100\r\n256\r\n" + c.colours);
+        EXPECT_EQ(run.status, c.complete ? 0 : 1) << c.what;
+        EXPECT_EQ(run.console, c.complete ? "" : UnexpectedEof) << c.what;
+        ASSERT_EQ(run.bytes.size(), 768u) << c.what;
+        Bytes first = Hex(c.first);
+        Bytes start(run.bytes.begin(), run.bytes.begin() + static_cast<long>(first.size()));
+        EXPECT_EQ(HexOf(start), HexOf(first)) << c.what;
+    }
+}
+
+TEST(Hueswap, HeaderIsSkippedWhateverItHolds) {
+    Conversion run = SwapText("9 9 9\r\n8 8 8\r\n\r\n" + FillerLines(256));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, "");
+    Bytes expected(768);
+    for (size_t k = 0; k < expected.size(); ++k) expected[k] = static_cast<uint8_t>(k % 3 + 1);
+    EXPECT_EQ(run.bytes, expected);
+}
+
+TEST(Hueswap, EntriesNoLineFilledAreBlackAndExtraLinesAreDropped) {
+    Conversion few = SwapText(JascHeader + "5 6 7\r\n");
+    EXPECT_EQ(few.console, UnexpectedEof);
+    Bytes expected(768, 0);
+    expected[0] = 5, expected[1] = 6, expected[2] = 7;
+    EXPECT_EQ(few.bytes, expected);
+
+    Conversion many = SwapText(JascHeader + FillerLines(256) + "9 9 9\r\n");
+    EXPECT_EQ(many.console, UnexpectedEof);
+    EXPECT_EQ(many.status, 1);
+    EXPECT_EQ(many.bytes, SwapText(JascHeader + FillerLines(256)).bytes);
+}
+
+TEST(Hueswap, LongLinesAreCutAt999Characters) {
+    std::string kept = "7 8" + std::string(995, ' ') + "9";      // 9 is character 999
+    std::string cut = "1 2" + std::string(996, ' ') + "3" + std::string(5000, '4');
+    Conversion run = SwapText(JascHeader + kept + "\r\n" + cut + "\r\n" + cut + "\r\n" + FillerLines(253));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console,
+              "\rLine 5 : Line too long, cut at 999 characters\r\n"
+              "\rLine 6 : Line too long, cut at 999 characters\r\n");
+    EXPECT_BYTES(Bytes(run.bytes.begin(), run.bytes.begin() + 9), "07 08 09 01 02 09 01 02 09");
+}
+
+TEST(Hueswap, ReadsTextPalettesOfOtherWriters) {
+    struct FixtureCase {
+        const char* file;
+        int colours;            // colours in the written palette
+        const char* console;
+    };
+    const FixtureCase cases[] = {
+        {"lf_only.pal", 256, ""},
+        {"blank_end.pal", 256, "\rUnexpected EOF"},    // the blank line is a 257th colour
+        {"sixteen.pal", 16, "\rUnexpected EOF"},       // the header's count is not used
+    };
+    for (const FixtureCase& c : cases) {
+        Conversion run = Convert("hueswap", {Fixture(c.file)});
+        EXPECT_EQ(run.console, c.console) << c.file;
+        EXPECT_EQ(run.status, *c.console ? 1 : 0) << c.file;
+        EXPECT_EQ(HexOf(run.bytes), HexOf(FormulaPalette(c.colours))) << c.file;
+    }
+}
+
+TEST(Hueswap, RefusesBadFileNames) {
+    ExpectFileRefusals("hueswap", "\r\nUsage: HUESWAP <source> <target>", {FormulaPalette(256)});
+}
+
+// ---- HUEJOIN ----------------------------------------------------------------
+
+TEST(Huejoin, RefusesBadFileNames) {
+    ExpectFileRefusals("huejoin", "\r\nUsage: HUEJOIN <source1> <source2> <target>",
+                       {FormulaPalette(256), FormulaPalette(100)});
+}
+
+TEST(Huejoin, FirstPaletteWinsWhereNoComponentIsZero) {
+    struct Entry {
+        const char* first;
+        const char* second;
+        const char* merged;
+    };
+    const Entry entries[] = {
+        {"0A 14 1E", "01 02 03", "0A 14 1E"}, {"FF 00 00", "01 02 03", "01 02 03"},
+        {"00 00 00", "00 00 00", "00 00 00"}, {"00 05 05", "01 02 03", "01 02 03"},
+        {"05 05 00", "01 02 03", "01 02 03"}, {"01 01 01", "00 00 00", "01 01 01"},
+    };
+    Bytes first(768, 0), second(768, 0), merged(768, 0);
+    for (size_t j = 0; j < 256; ++j) {
+        const Entry& e = entries[j % std::size(entries)];
+        for (size_t c = 0; c < 3; ++c) {
+            first[3 * j + c] = Hex(e.first)[c];
+            second[3 * j + c] = Hex(e.second)[c];
+            merged[3 * j + c] = Hex(e.merged)[c];
+        }
+    }
+    Conversion run = Convert("huejoin", {FileOf(first, "first.pal"), FileOf(second, "second.pal")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, "");
+    EXPECT_EQ(HexOf(run.bytes), HexOf(merged));
+
+    std::string self = FileOf(first, "self.pal");
+    EXPECT_EQ(Convert("huejoin", {self, self}).bytes, first);
+}
+
+TEST(Huejoin, RefusesSourcesOfTheWrongLengthAndLeavesTheTargetEmpty) {
+    std::string good = FileOf(Bytes(768, 1), "good.pal");
+    std::string shorter = FileOf(Bytes(767, 1), "short.pal");
+    std::string longer = FileOf(Bytes(769, 1), "long.pal");
+    struct LengthCase {
+        std::string first, second, named;
+    };
+    const LengthCase cases[] = {{good, longer, longer}, {shorter, good, shorter}, {longer, shorter, longer}};
+    for (const LengthCase& c : cases) {
+        Conversion run = Convert("huejoin", {c.first, c.second}, Bytes(768, 9));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.console, "\n" + c.named + " : Error.  Not an FS5 PAL");
+        EXPECT_TRUE(fs::exists(run.target));
+        EXPECT_EQ(run.bytes.size(), 0u);        // truncated before the sources were checked
+    }
+}
+
+// ---- TEXSTRIP ---------------------------------------------------------------
+
+TEST(Texstrip, RefusesBadFileNames) {
+    ExpectFileRefusals("texstrip", "\r\nUsage: TEXSTRIP <source1> <target>", {Bitmap(Bytes(1078, 0))});
+}
+
+TEST(Texstrip, CopiesThePixelBytesInStoredOrder) {
+    // File header, then an information header of width 256 and height -256:
+    // the top row is stored first, and stays first.
+    Bytes lead_in = Hex("42 4D 36 04 01 00 00 00 00 00 36 04 00 00  28 00 00 00 00 01 00 00 00 FF FF FF 01 00 08 00");
+    Bytes bitmap = Bitmap(lead_in);
+    bitmap[1078] = 7;
+    bitmap[66613] = 9;
+    Conversion run = Convert("texstrip", {FileOf(bitmap, "top-down.bmp")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, "");
+    ASSERT_EQ(run.bytes.size(), 65536u);
+    EXPECT_EQ(run.bytes.front(), 7);
+    EXPECT_EQ(run.bytes.back(), 9);
+    EXPECT_TRUE(run.bytes == Bytes(bitmap.begin() + 1078, bitmap.end()));
+
+    Bytes noise = Bitmap(Bytes(1078, 0xA5));                  // the lead-in is not examined
+    Conversion any = Convert("texstrip", {FileOf(noise, "noise.bmp")});
+    EXPECT_EQ(any.status, 0);
+    EXPECT_TRUE(any.bytes == Bytes(noise.begin() + 1078, noise.end()));
+}
+
+TEST(Texstrip, MatchesTheIndicesAnImagingToolReports) {
+    // An 8-bit bitmap written by a common imaging tool, stored bottom row
+    // first, and the palette indices that tool reports for its pixels.
+    Bytes bitmap = ReadFile(Fixture("gradient.bmp"));
+    ASSERT_EQ(bitmap.size(), 66614u);
+    EXPECT_BYTES(Bytes(bitmap.begin() + 10, bitmap.begin() + 14), "36 04 00 00");     // pixels at 1078
+    EXPECT_BYTES(Bytes(bitmap.begin() + 22, bitmap.begin() + 34), "00 01 00 00 01 00 08 00 00 00 00 00");
+    Bytes expected = ReadFile(Fixture("gradient.raw"));
+    Conversion run = Convert("texstrip", {Fixture("gradient.bmp")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, "");
+    ASSERT_EQ(run.bytes.size(), expected.size());
+    size_t first_difference = 0;
+    while (first_difference < expected.size() && run.bytes[first_difference] == expected[first_difference])
+        ++first_difference;
+    EXPECT_EQ(first_difference, expected.size()) << "first different index at " << first_difference;
+}
+
+TEST(Texstrip, RefusesOtherLengthsAndLeavesTheTargetEmpty) {
+    for (size_t length : {size_t{66613}, size_t{66615}, size_t{0}}) {
+        std::string source = FileOf(Bytes(length, 3), "odd.bmp");
+        Conversion run = Convert("texstrip", {source}, Bytes(100, 9));
+        EXPECT_EQ(run.status, 1) << length;
+        EXPECT_EQ(run.console, "\n" + source + " : Error.  Not a 256x256 bitmap ") << length;
+        EXPECT_TRUE(fs::exists(run.target)) << length;
+        EXPECT_EQ(run.bytes.size(), 0u) << length;
+    }
+}
