@@ -116,6 +116,7 @@ int RunHuejoin(const char* const* names) {
 
 }  // namespace
 
+#ifndef VISTAC_TOOL_NO_MAIN  // the fuzzers call the converter themselves
 int main(int argc, char** argv) {
     int status = 1;
     if (argc < 4)
@@ -125,3 +126,4 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return status;
 }
+#endif

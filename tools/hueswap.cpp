@@ -187,6 +187,7 @@ int RunHueswap(const char* source, const char* target) {
 
 }  // namespace
 
+#ifndef VISTAC_TOOL_NO_MAIN  // the fuzzers call the converter themselves
 int main(int argc, char** argv) {
     int status = 1;
     if (argc < 3)
@@ -196,3 +197,4 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return status;
 }
+#endif

@@ -96,6 +96,7 @@ int RunTexstrip(const char* source, const char* target) {
 
 }  // namespace
 
+#ifndef VISTAC_TOOL_NO_MAIN  // the fuzzers call the converter themselves
 int main(int argc, char** argv) {
     int status = 1;
     if (argc < 3)
@@ -105,3 +106,4 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return status;
 }
+#endif

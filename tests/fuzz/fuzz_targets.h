@@ -2,12 +2,35 @@
 // arbitrary bytes, runs one program on them in-process and must never crash.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 // The compiler on a source made of the bytes.
 void FuzzCompiler(const uint8_t* data, size_t size);
 
-// A scratch folder of this process for the fuzzers' files.
-std::string FuzzScratch(const std::string& name);
+// A path in a scratch folder of this process, in memory where possible.
+inline std::string FuzzScratch(const std::string& name) {
+    static const std::filesystem::path dir = [] {
+        std::filesystem::path base =
+            std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::filesystem::path d = base / ("vistac-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return (dir / name).string();
+}
+
+// Writes bytes to a scratch file and returns its path.
+inline std::string FuzzFile(const std::string& name, const uint8_t* data, size_t size) {
+    std::string path = FuzzScratch(name);
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        if (size) std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+    return path;
+}
