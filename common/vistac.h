@@ -107,6 +107,14 @@ void CompileLine();
 void ResetObjectSection();
 int32_t SectionSlot(int section);       // header offset of a section slot
 
+// ---- Range bookkeeping of sections 9, 11 and 1 to 6 ------------------------
+void PutEndByte();                      // the 0 byte ending a list or object
+void CloseRangeList();                  // the entries are all known now
+void CheckRangesResolved();             // every entry must have its object
+bool OpenRangeObject(const char* kind); // ":" line; false after its error
+void CompileRangeEor();
+void CompileRangeEndSec();
+
 // ---- Encoders --------------------------------------------------------------
 int WriteLat(const char* text, const char* unit);
 int WriteLon(const char* text, const char* unit);

@@ -38,25 +38,6 @@ LineText TextFrom(size_t start) {
     return {buf + start, length - start};
 }
 
-// Offset of the current output position from the section start.
-int32_t SectionOffset() {
-    return static_cast<int32_t>(static_cast<uint32_t>(AbsPtr) - static_cast<uint32_t>(SecPtr));
-}
-
-// Ends the Area list: the entries are all known now.
-void EndAreaList() {
-    LastRange = static_cast<int16_t>(RangeNum - 1);
-    RangeNum = 0;
-    RangeList = 0;
-}
-
-// Writes the zero byte that ends the list, an object or the section.
-void PutEndByte() {
-    SeekOut(AbsPtr);
-    PutByte(0);
-    AbsPtr += 1;
-}
-
 // Area <name>: an entry with the name taken from the line's sixth character on.
 void CompileArea() {
     if (RangeList != 1) {
@@ -89,15 +70,14 @@ void CompileEndArea() {
         return;
     }
     PutEndByte();
-    EndAreaList();
+    CloseRangeList();
 }
 
 // EOR: ends the Area list, the open area object or the whole section.
 void CompileAreaEor() {
     PutEndByte();
     if (RangeList == 1) {
-        EndAreaList();
-        InRange = 0;
+        CloseRangeList();
     } else if (InRange == 1) {
         RangeNum += 1;
         InRange = 0;
@@ -107,16 +87,9 @@ void CompileAreaEor() {
     }
 }
 
-// ":": opens the area object of the next Area entry and points the entry at it.
+// ":": opens the area object of the next Area entry; it has no Setup yet.
 void CompileAreaObject() {
-    if (RangeList == 1 || RangeNum > LastRange) {
-        FatalError("Undefined 'Area' object : %d", RangeNum);
-        return;
-    }
-    OpenCommand = 0;
-    InRange = 1;
-    PatchLong(RangePtr[RangeNum], SectionOffset());
-    SetupPtr = 0;
+    if (OpenRangeObject("Area")) SetupPtr = 0;
 }
 
 // Setup <lat> <lon> <alt> <heading>: the 37-byte record with the default text.

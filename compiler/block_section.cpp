@@ -14,17 +14,6 @@ constexpr int32_t BlockSize = 10;
 constexpr const char* BlockParameterNames[] = {"Lon unit", "selector 2", "selector 3", "type",
                                                "Alt"};
 
-// Offset of the current output position from the section start.
-int32_t SectionOffset() {
-    return static_cast<int32_t>(static_cast<uint32_t>(AbsPtr) - static_cast<uint32_t>(SecPtr));
-}
-
-// Closes the section; every entry must have received its range object.
-void CloseBlockSection() {
-    SecNum = -1;
-    if (RangeNum < LastRange + 1) FatalError("Unresolved 'LatRange' definition");
-}
-
 // LatRange <value>: a 7-byte entry whose object offset is filled in later.
 void CompileBlockLatRange() {
     if (RangeList != 1) {
@@ -46,48 +35,6 @@ void CompileBlockLatRange() {
     PutLong(0);                                  // filled in by the object's ":"
     RangeNum += 1;
     AbsPtr += LatRangeSize;
-}
-
-// EndSec: closes the section without writing anything.
-void CompileBlockEndSec() {
-    if (RangeList == 1) {
-        FatalError("'EndSec' within LatRange definition");
-        return;
-    }
-    if (InRange == 1) {
-        FatalError("'EndSec' within Range object");
-        return;
-    }
-    CloseBlockSection();
-}
-
-// EOR: a zero byte ending the range list, the open range object or the section.
-void CompileBlockEor() {
-    SeekOut(AbsPtr);
-    PutByte(0);
-    AbsPtr += 1;
-    if (RangeList == 1) {
-        LastRange = static_cast<int16_t>(RangeNum - 1);
-        RangeNum = 0;
-        RangeList = 0;
-        InRange = 0;
-    } else if (InRange == 1) {
-        RangeNum += 1;
-        InRange = 0;
-    } else {
-        CloseBlockSection();
-    }
-}
-
-// ":": opens the range object of the next entry and points the entry at it.
-void CompileBlockObject() {
-    if (RangeList == 1 || RangeNum > LastRange) {
-        FatalError("Undefined 'LatRange' object : %d", RangeNum);
-        return;
-    }
-    OpenCommand = 0;
-    InRange = 1;
-    PatchLong(RangePtr[RangeNum], SectionOffset());
 }
 
 // Block <lon unit> <selector 2> <selector 3> <type> <alt>: a 10-byte record.
@@ -121,9 +68,9 @@ struct BlockStatement {
 
 constexpr BlockStatement BlockStatements[] = {
     {"LatRange", CompileBlockLatRange},
-    {"EndSec", CompileBlockEndSec},
-    {"EOR", CompileBlockEor},
-    {":", CompileBlockObject},
+    {"EndSec", CompileRangeEndSec},
+    {"EOR", CompileRangeEor},
+    {":", [] { OpenRangeObject("LatRange"); }},
     {"Block", CompileBlock},
 };
 

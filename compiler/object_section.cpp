@@ -38,56 +38,10 @@ void CompileLatRange() {
     AbsPtr += LatRangeSize;
 }
 
-// Reports a section closed before every LatRange entry had its object.
-void CheckRangesResolved() {
-    if (RangeNum < LastRange + 1) FatalError("Unresolved 'LatRange' definition");
-}
-
-// EndSec: closes the section without writing anything.
-void CompileEndSec() {
-    if (RangeList == 1) {
-        FatalError("'EndSec' within LatRange definition");
-        return;
-    }
-    if (InRange == 1) {
-        FatalError("'EndSec' within Range object");
-        return;
-    }
-    SecNum = -1;
-    CheckRangesResolved();
-}
-
-// EOR: a 0 byte that closes the range list, a range object or the section.
-void CompileEor() {
-    SeekOut(AbsPtr);
-    PutByte(0);
-    AbsPtr += 1;
-    if (RangeList == 1) {
-        LastRange = static_cast<int16_t>(RangeNum - 1);
-        RangeList = 0;
-        RangeNum = 0;
-        InRange = 0;
-    } else if (InRange == 1) {
-        RangeNum += 1;
-        InRange = 0;
-    } else {
-        SecNum = -1;
-        CheckRangesResolved();
-    }
-}
-
-// ":": opens the range object of the next LatRange entry and points the
-// entry at it.
+// ":": opens the range object of the next LatRange entry; a polygon still
+// open loses its vector mode with it.
 void CompileRangeObject() {
-    if (RangeList == 1 || RangeNum > LastRange) {
-        FatalError("Undefined 'LatRange' object : %d", RangeNum);
-        return;
-    }
-    OpenCommand = 0;                    // an unclosed command is abandoned
-    AutoVec = 0;
-    InRange = 1;
-    PatchLong(RangePtr[RangeNum], static_cast<int32_t>(static_cast<uint32_t>(AbsPtr) -
-                                                       static_cast<uint32_t>(SecPtr)));
+    if (OpenRangeObject("LatRange")) AutoVec = 0;
 }
 
 // An object command: the first keyword table, then the second.
@@ -103,9 +57,9 @@ void CompileObjectLine() {
     if (Same(word, "LatRange"))
         CompileLatRange();
     else if (Same(word, "EndSec"))
-        CompileEndSec();
+        CompileRangeEndSec();
     else if (Same(word, "EOR"))
-        CompileEor();
+        CompileRangeEor();
     else if (Same(word, ":"))
         CompileRangeObject();
     else
