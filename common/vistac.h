@@ -87,6 +87,9 @@ void PutWord(uint16_t value);           // 16 bits, low byte first
 int PutLong(int32_t value);             // 32 bits, low byte first; returns 4
 void PutTriple(int16_t first, int16_t second, int16_t third);
 void PutBytes(const void* data, size_t length);
+void PutZeros(size_t count);
+// An encoder that rejected its word wrote nothing: zeros keep the record's layout.
+void ZeroIfRejected(int written, size_t width);
 void PatchWord(int32_t position, uint16_t value);  // leaves AbsPtr alone
 void PatchLong(int32_t position, int32_t value);
 
@@ -149,6 +152,9 @@ void CompilePoints(uint8_t opcode);
 void CompileVecPoly(uint8_t opcode);
 void CompilePlanePoly(uint8_t opcode);
 void CompileColor(uint8_t opcode);
+// Writes the plane-polygon header (count 0, vector, distance) at AbsPtr and
+// opens its point list; TexPoly, ShadedPoly, 3DPoly and TextureWindow share it.
+void OpenPlaneList(uint8_t opcode, int16_t east, int16_t alt, int16_t north, int32_t distance);
 void CompilePointLine();
 void CompileVecPointLine();
 void CompileTexPointLine();

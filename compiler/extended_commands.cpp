@@ -68,19 +68,6 @@ bool MissingParameter(std::initializer_list<const char*> labels) {
     return false;
 }
 
-// An encoder that rejects its word writes nothing: keep the field as zeros so
-// that the record keeps its layout.
-void ZeroIfRejected(int written, size_t width) {
-    static const uint8_t zeros[8] = {};
-    if (written == -1) PutBytes(zeros, width);
-}
-
-// Writes `count` zero bytes at the current position.
-void PutZeros(size_t count) {
-    static const uint8_t zeros[8] = {};
-    PutBytes(zeros, count);
-}
-
 // The scale word of a reference point; a word that is not a number reads 0.
 double ScaleValue(const char* word) {
     double scale = std::strtod(word, nullptr);
@@ -115,16 +102,8 @@ int CompileExtendedCommand() {
 // opens a point-number list.
 void CompileTextureWindow() {
     if (MissingParameter({"vE", "vA", "vN", "range"})) return;
-    OpenPtr = AbsPtr + 2;
-    OpenCommand = 0x27;
-    PointCount = 0;
     AutoVec = 0;                            // no automatic vector for a window
-    SeekOut(AbsPtr);
-    PutWord(0x27);
-    PutWord(0);                             // count, patched when the list closes
-    PutTriple(Dec16(Token[1]), Dec16(Token[2]), Dec16(Token[3]));
-    PutLong(DecValue(Token[4]));
-    AbsPtr += 14;
+    OpenPlaneList(0x27, Dec16(Token[1]), Dec16(Token[2]), Dec16(Token[3]), DecValue(Token[4]));
 }
 
 // RefPoint, RefPoint77 lat lon alt scale tag: a reference point with the

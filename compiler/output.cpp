@@ -132,6 +132,16 @@ void PutBytes(const void* data, size_t length) {
 
 void PutByte(uint8_t value) { PutBytes(&value, 1); }
 
+void PutZeros(size_t count) {
+    static const uint8_t zeros[16] = {};
+    for (; count > sizeof zeros; count -= sizeof zeros) PutBytes(zeros, sizeof zeros);
+    PutBytes(zeros, count);
+}
+
+void ZeroIfRejected(int written, size_t width) {
+    if (written == -1) PutZeros(width);
+}
+
 void PutWord(uint16_t value) {
     uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
     PutBytes(bytes, 2);

@@ -280,12 +280,16 @@ void CompilePlanePoly(uint8_t opcode) {
         distance = DecValue(Token[4]);
     }
     AutoVec = mode;
+    OpenPlaneList(opcode, vector.east, vector.alt, vector.north, distance);
+}
+
+void OpenPlaneList(uint8_t opcode, int16_t east, int16_t alt, int16_t north, int32_t distance) {
     OpenList(opcode, AbsPtr + PolyCountOffset);
     SeekOut(AbsPtr);
     PutByte(opcode);
     PutByte(0);
     PutWord(0);
-    PutTriple(vector.east, vector.alt, vector.north);
+    PutTriple(east, alt, north);
     PutLong(distance);
     AbsPtr += PlanePolyHeaderSize;
 }

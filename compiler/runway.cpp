@@ -56,13 +56,6 @@ int CodeOf(const WordCode (&table)[N], const char* word) {
     return -1;
 }
 
-// An encoder that rejects its word writes nothing: keep the field as zeros so
-// that the record keeps its layout.
-void ZeroIfRejected(int written, size_t width) {
-    static const uint8_t zeros[8] = {};
-    if (written == -1) PutBytes(zeros, width);
-}
-
 // The identifier byte: the number's low 8 bits, the side letter in bits 6, 7.
 uint8_t RunwayIdentifier(const char* word) {
     uint16_t number = 0;
