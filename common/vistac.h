@@ -95,8 +95,12 @@ void PatchLong(int32_t position, int32_t value);
 
 // ---- Tokens and numbers ----------------------------------------------------
 bool SplitTokens();                     // false: line refused (too many words)
-bool IsEmpty(const char* word);         // a missing parameter
-bool Same(const char* word, const char* keyword);
+inline bool IsEmpty(const char* word) { return word[0] == '\0'; }  // a missing parameter
+// Exact, case-sensitive comparison of whole words; the first character
+// decides most lookups in the keyword tables without a call.
+inline bool Same(const char* word, const char* keyword) {
+    return word[0] == keyword[0] && __builtin_strcmp(word, keyword) == 0;
+}
 int32_t DecValue(const char* word);     // decimal, 32 bits, wrapping
 int16_t Dec16(const char* word);        // decimal, low 16 bits
 uint32_t HexValue(const char* word);    // "%x" conversion, 0 when none
@@ -123,6 +127,14 @@ int WriteLat(const char* text, const char* unit);
 int WriteLon(const char* text, const char* unit);
 int WriteAlt(const char* text, const char* unit);
 int WriteDeg(const char* text);
+// The same encodings into `out` (room for EncodedFieldSize bytes), without
+// any message: the byte count, or -1 where the Write function reports an
+// error. EncodeDeg stores out-of-range angles as WriteDeg writes them.
+constexpr int EncodedFieldSize = 6;
+int EncodeLat(const char* text, const char* unit, uint8_t* out);
+int EncodeLon(const char* text, const char* unit, uint8_t* out);
+int EncodeAlt(const char* text, const char* unit, uint8_t* out);
+int EncodeDeg(const char* text, uint8_t* out);
 
 // ---- Object section --------------------------------------------------------
 void CompileObjectLine();

@@ -1,5 +1,7 @@
 // The driver: command line, files, banner, the line loop, the splitting of a
 // line into words and the conversions of words to numbers.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,20 +17,22 @@ namespace {
 
 constexpr size_t ReadBlock = size_t{1} << 16;
 
-// Reads the source in blocks and hands out one character at a time.
+// Reads the source in blocks.
 class SourceReader {
 public:
     explicit SourceReader(std::FILE* file) : file_(file), block_(ReadBlock) {}
 
-    // The next character, or EOF at the end of the file or on a read error.
-    int Next() {
-        if (next_ == filled_) {
-            filled_ = std::fread(block_.data(), 1, block_.size(), file_);
-            next_ = 0;
-            if (filled_ == 0) return EOF;
-        }
-        return static_cast<unsigned char>(block_[next_++]);
+    // The unread bytes of the current block, refilled when it is used up;
+    // empty at the end of the file or on a read error.
+    bool Fill() {
+        if (next_ < filled_) return true;
+        filled_ = std::fread(block_.data(), 1, block_.size(), file_);
+        next_ = 0;
+        return filled_ > 0;
     }
+    const char* Data() const { return block_.data() + next_; }
+    size_t Size() const { return filled_ - next_; }
+    void Skip(size_t count) { next_ += count; }
 
 private:
     std::FILE* file_;
@@ -43,22 +47,34 @@ bool SameFile(const char* source, const char* target) {
     return std::filesystem::equivalent(source, target, error) && !error;
 }
 
-// Reads and compiles every line of the source; a line feed ends a line.
+// A carriage return ends the line's text: it becomes a NUL in buf.
+void HideCarriageReturns(size_t length) {
+    if (!std::memchr(buf, '\r', length)) return;
+    for (size_t i = 0; i < length; ++i)
+        if (buf[i] == '\r') buf[i] = '\0';
+}
+
+// Reads and compiles every line of the source; only a line feed ends a line,
+// and text after the last line feed is never compiled.
 void CompileSource(SourceReader& source) {
-    int length = 0;
-    while (Fail != 1) {
-        int c = source.Next();
-        if (c == EOF) break;               // an unterminated last line is dropped
-        if (c == '\n') {
-            buf[length] = '\0';
-            if (SplitTokens()) CompileLine();
-            LineNum += 1;
-            length = 0;
-        } else if (length == LineSize - 1) {
+    size_t length = 0;                     // characters of the line in buf
+    while (Fail != 1 && source.Fill()) {
+        const char* start = source.Data();
+        auto end = static_cast<const char*>(std::memchr(start, '\n', source.Size()));
+        size_t count = static_cast<size_t>((end ? end : start + source.Size()) - start);
+        if (length + count > static_cast<size_t>(LineSize - 1)) {
             FatalError("Line too long");   // nothing past buf is stored
-        } else {
-            buf[length++] = (c == '\r') ? '\0' : static_cast<char>(c);
+            break;
         }
+        std::memcpy(buf + length, start, count);
+        length += count;
+        source.Skip(count + (end ? 1 : 0));
+        if (!end) continue;                // the line goes on in the next block
+        buf[length] = '\0';
+        HideCarriageReturns(length);
+        if (SplitTokens()) CompileLine();
+        LineNum += 1;
+        length = 0;
     }
 }
 
@@ -111,6 +127,8 @@ int Compile(const char* source, const char* target) {
 }  // namespace
 
 int RunVistac(int argc, const char* const* argv) {
+    static char console[1 << 16];          // messages in blocks, unless a person watches
+    if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, console, _IOFBF, sizeof console);
     if (argc < 3) {
         Say("\r\nUsage: VISTAC <source> <target>");
         return 1;
@@ -131,7 +149,9 @@ CompileResult CompileFile(const std::string& source, const std::string& target) 
 // Splits buf into the Token slots: words are runs between blanks and tabs,
 // and a semicolon that starts a word starts a comment.
 bool SplitTokens() {
-    for (auto& slot : Token) slot[0] = '\0';
+    static int used = MaxTokens;           // slots the last line may have filled
+    for (int i = 0; i < used; ++i) Token[i][0] = '\0';
+    used = 0;
     int slot = 0;
     int count = 0;
     for (const char* p = buf; *p; ++p) {
@@ -150,13 +170,10 @@ bool SplitTokens() {
         }
         Token[slot][count++] = c;          // a word fits: it is part of buf
         Token[slot][count] = '\0';
+        used = slot + 1;
     }
     return true;
 }
-
-bool IsEmpty(const char* word) { return word[0] == '\0'; }
-
-bool Same(const char* word, const char* keyword) { return std::strcmp(word, keyword) == 0; }
 
 // Reads a decimal number as the standard text-to-integer conversion does
 // (blanks and tabs, a sign, digits), keeping the low 32 bits.

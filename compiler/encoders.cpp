@@ -85,12 +85,12 @@ uint32_t LowBits32(long double x) {
     return static_cast<uint32_t>(whole);
 }
 
-// Writes `length` bytes of a 48-bit field value from bit `lowBit` up.
-void PutField(uint64_t value, const UnitCode& code) {
-    uint8_t bytes[8];
+// Stores `length` bytes of a 48-bit field value from bit `lowBit` up;
+// returns the number of bytes stored.
+int StoreField(uint64_t value, const UnitCode& code, uint8_t* out) {
     for (int i = 0; i < code.length; ++i)
-        bytes[i] = static_cast<uint8_t>(value >> (code.lowBit + 8 * i));
-    PutBytes(bytes, static_cast<size_t>(code.length));
+        out[i] = static_cast<uint8_t>(value >> (code.lowBit + 8 * i));
+    return code.length;
 }
 
 // A 32-bit whole part above a 16-bit fraction word.
@@ -195,98 +195,163 @@ double ReadDecimal(const char* text) {
     return std::strtod(number, nullptr);
 }
 
-}  // namespace
+// Why an encoder refused its text; the Write functions word the message.
+enum class Refusal { None, TooLong, Format, TooLarge, Unit };
 
-// Writes a latitude, e.g. 47d36m12.5sN, as the field of a unit code.
-int WriteLat(const char* text, const char* unit) {
-    if (TooLong(text)) {
-        FatalError("Too Long Lat. Unit %s", text);
-        return -1;
-    }
+// Encodes a latitude into `out`; the byte count, or -1 with the refusal.
+int EncodeLatitude(const char* text, const char* unit, uint8_t* out, Refusal& refusal) {
+    refusal = Refusal::None;
     long double value = 0;
     bool south = false;
-    if (!ScanPosition(text, 'N', 'S', value, south)) {
-        FatalError("Unknown Lat. format %s", text);
-        return -1;
-    }
-    if (value > LatLimit) {
-        FatalError("Lat. value too large %s", text);
-        return -1;
-    }
     const UnitCode* code = FindUnit(LatUnits, unit);
-    if (!code) {
-        FatalError("WriteLat internal error %s", text);
-        return -1;
-    }
+    if (TooLong(text))
+        refusal = Refusal::TooLong;
+    else if (!ScanPosition(text, 'N', 'S', value, south))
+        refusal = Refusal::Format;
+    else if (value > LatLimit)
+        refusal = Refusal::TooLarge;
+    else if (!code)
+        refusal = Refusal::Unit;
+    if (refusal != Refusal::None) return -1;
     if (south) value = -value;
     long double scaled = value * static_cast<long double>(code->scale);
-    PutField(FieldValue(LowBits32(scaled), 0), *code);
-    return code->length;
+    return StoreField(FieldValue(LowBits32(scaled), 0), *code, out);
 }
 
-// Writes a longitude, e.g. 122d30mW, as degrees east in the field of a unit
-// code; 360 degrees east is the largest value, all ones.
-int WriteLon(const char* text, const char* unit) {
-    if (TooLong(text)) {
-        FatalError("Too Long Lon. Unit %s", text);
-        return -1;
-    }
+// Encodes a longitude as degrees east; 360 degrees east is all ones.
+int EncodeLongitude(const char* text, const char* unit, uint8_t* out, Refusal& refusal) {
+    refusal = Refusal::None;
     long double value = 0;
     bool west = false;
-    if (!ScanPosition(text, 'E', 'W', value, west)) {
-        FatalError("Unknown Lon. format %s", text);
-        return -1;
-    }
-    if (value > LonLimit) {
-        FatalError("Lon. value too large %s", text);
-        return -1;
-    }
     const UnitCode* code = FindUnit(LonUnits, unit);
-    if (!code) {
-        FatalError("WriteLon internal error %s", text);
-        return -1;
-    }
+    if (TooLong(text))
+        refusal = Refusal::TooLong;
+    else if (!ScanPosition(text, 'E', 'W', value, west))
+        refusal = Refusal::Format;
+    else if (value > LonLimit)
+        refusal = Refusal::TooLarge;
+    else if (!code)
+        refusal = Refusal::Unit;
+    if (refusal != Refusal::None) return -1;
     long double east = west ? LonLimit - value : value;
     uint64_t field = east == LonLimit ? FieldValue(0xFFFFFFFFu, 0xFFFF)
                                       : FieldValue(LowBits32(east * LonScale), 0);
-    PutField(field, *code);
-    return code->length;
+    return StoreField(field, *code, out);
+}
+
+// Encodes an altitude of metre and foot components.
+int EncodeAltitude(const char* text, const char* unit, uint8_t* out, Refusal& refusal) {
+    refusal = Refusal::None;
+    uint32_t sum = 0;
+    const UnitCode* code = FindUnit(AltUnits, unit);
+    if (TooLong(text))
+        refusal = Refusal::TooLong;
+    else if (!ScanAltitude(text, sum))
+        refusal = Refusal::Format;
+    else if (!code)
+        refusal = Refusal::Unit;
+    if (refusal != Refusal::None) return -1;
+    return StoreField(FieldValue(sum, 0), *code, out);
+}
+
+// Encodes an angle; `outOfRange` tells a negative value or one above a turn,
+// which is stored all the same.
+int EncodeAngle(const char* text, uint8_t* out, bool& outOfRange) {
+    outOfRange = false;
+    if (TooLong(text)) return -1;
+    long double scaled = ReadDecimal(text) * AngleScale;
+    uint32_t value = LowBits32(scaled);
+    // Beyond 32 bits the value's low bits would not show it, so the product
+    // itself is compared.
+    long double whole = std::trunc(scaled);
+    outOfRange = whole < 0 || whole > AngleLimit;
+    out[0] = static_cast<uint8_t>(value);
+    out[1] = static_cast<uint8_t>(value >> 8);
+    return 2;
+}
+
+}  // namespace
+
+int EncodeLat(const char* text, const char* unit, uint8_t* out) {
+    Refusal refusal;
+    return EncodeLatitude(text, unit, out, refusal);
+}
+
+int EncodeLon(const char* text, const char* unit, uint8_t* out) {
+    Refusal refusal;
+    return EncodeLongitude(text, unit, out, refusal);
+}
+
+int EncodeAlt(const char* text, const char* unit, uint8_t* out) {
+    Refusal refusal;
+    return EncodeAltitude(text, unit, out, refusal);
+}
+
+int EncodeDeg(const char* text, uint8_t* out) {
+    bool outOfRange;
+    return EncodeAngle(text, out, outOfRange);
+}
+
+// Writes a latitude, e.g. 47d36m12.5sN, as the field of a unit code.
+int WriteLat(const char* text, const char* unit) {
+    uint8_t bytes[EncodedFieldSize];
+    Refusal refusal;
+    int length = EncodeLatitude(text, unit, bytes, refusal);
+    switch (refusal) {
+        case Refusal::TooLong: FatalError("Too Long Lat. Unit %s", text); return -1;
+        case Refusal::Format: FatalError("Unknown Lat. format %s", text); return -1;
+        case Refusal::TooLarge: FatalError("Lat. value too large %s", text); return -1;
+        case Refusal::Unit: FatalError("WriteLat internal error %s", text); return -1;
+        case Refusal::None: break;
+    }
+    PutBytes(bytes, static_cast<size_t>(length));
+    return length;
+}
+
+// Writes a longitude, e.g. 122d30mW, as degrees east in the field of a unit
+// code.
+int WriteLon(const char* text, const char* unit) {
+    uint8_t bytes[EncodedFieldSize];
+    Refusal refusal;
+    int length = EncodeLongitude(text, unit, bytes, refusal);
+    switch (refusal) {
+        case Refusal::TooLong: FatalError("Too Long Lon. Unit %s", text); return -1;
+        case Refusal::Format: FatalError("Unknown Lon. format %s", text); return -1;
+        case Refusal::TooLarge: FatalError("Lon. value too large %s", text); return -1;
+        case Refusal::Unit: FatalError("WriteLon internal error %s", text); return -1;
+        case Refusal::None: break;
+    }
+    PutBytes(bytes, static_cast<size_t>(length));
+    return length;
 }
 
 // Writes an altitude, e.g. 120m or 400f, as the field of a unit code.
 // Errors here are not fatal.
 int WriteAlt(const char* text, const char* unit) {
-    if (TooLong(text)) {
-        LineError("Too Long Lon. Unit %s", text);
-        return -1;
+    uint8_t bytes[EncodedFieldSize];
+    Refusal refusal;
+    int length = EncodeAltitude(text, unit, bytes, refusal);
+    switch (refusal) {
+        case Refusal::TooLong: LineError("Too Long Lon. Unit %s", text); return -1;
+        case Refusal::Format: LineError("Unknown Alt. format %s", text); return -1;
+        case Refusal::TooLarge:         // altitudes have no upper limit
+        case Refusal::Unit: LineError("WriteLon internal error %s", text); return -1;
+        case Refusal::None: break;
     }
-    uint32_t sum = 0;
-    if (!ScanAltitude(text, sum)) {
-        LineError("Unknown Alt. format %s", text);
-        return -1;
-    }
-    const UnitCode* code = FindUnit(AltUnits, unit);
-    if (!code) {
-        LineError("WriteLon internal error %s", text);
-        return -1;
-    }
-    PutField(FieldValue(sum, 0), *code);
-    return code->length;
+    PutBytes(bytes, static_cast<size_t>(length));
+    return length;
 }
 
 // Writes an angle in degrees as 2 bytes, one turn close to 65536; a value
 // out of that range is reported but written all the same.
 int WriteDeg(const char* text) {
-    if (TooLong(text)) {
+    uint8_t bytes[EncodedFieldSize];
+    bool outOfRange;
+    if (EncodeAngle(text, bytes, outOfRange) < 0) {
         LineError("Too Long Deg. Unit %s", text);
         return -1;
     }
-    long double scaled = ReadDecimal(text) * AngleScale;
-    uint32_t value = LowBits32(scaled);
-    // Negative or above one turn; beyond 32 bits the value's low bits would
-    // not show it, so the product itself is compared.
-    long double whole = std::trunc(scaled);
-    if (whole < 0 || whole > AngleLimit) LineError("Too Large Degree value %s", text);
-    PutWord(static_cast<uint16_t>(value));
+    if (outOfRange) LineError("Too Large Degree value %s", text);
+    PutBytes(bytes, 2);
     return 2;
 }
