@@ -208,7 +208,7 @@ private:
         Line("JumpOnVarNot " + Num(0, 40) + " 1 " + a);
         Line("VecRangeJump 0 1 0 " + Num(1000, 300000) + " " + a);
         Line("RotatedCall 0 0 " + Num(0, 359) + " " + a);
-        Line("Link " + linkName_);
+        if (tags_ % 10 == 0) Line("Link " + linkName_);
         Line("Binary 22 00");
         Line(a);
     }

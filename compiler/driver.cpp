@@ -127,7 +127,7 @@ int Compile(const char* source, const char* target) {
 }  // namespace
 
 int RunVistac(int argc, const char* const* argv) {
-    static char console[1 << 16];          // messages in blocks, unless a person watches
+    static char console[1 << 20];          // messages in blocks, unless a person watches
     if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, console, _IOFBF, sizeof console);
     if (argc < 3) {
         Say("\r\nUsage: VISTAC <source> <target>");
@@ -152,27 +152,21 @@ bool SplitTokens() {
     static int used = MaxTokens;           // slots the last line may have filled
     for (int i = 0; i < used; ++i) Token[i][0] = '\0';
     used = 0;
-    int slot = 0;
-    int count = 0;
-    for (const char* p = buf; *p; ++p) {
-        char c = *p;
-        if (c == ' ' || c == '\t') {
-            if (count > 0) {
-                slot += 1;
-                count = 0;
-            }
-            continue;
-        }
-        if (c == ';' && count == 0) break;
-        if (slot == MaxTokens) {
+    const char* p = buf;
+    for (;;) {
+        while (*p == ' ' || *p == '\t') ++p;
+        if (*p == '\0' || *p == ';') return true;  // ';' at a word's start: comment
+        if (used == MaxTokens) {
             FatalError("Too many words");
             return false;
         }
-        Token[slot][count++] = c;          // a word fits: it is part of buf
-        Token[slot][count] = '\0';
-        used = slot + 1;
+        const char* start = p;
+        while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
+        auto length = static_cast<size_t>(p - start);
+        std::memcpy(Token[used], start, length);  // a word fits: it is part of buf
+        Token[used][length] = '\0';
+        used += 1;
     }
-    return true;
 }
 
 // Reads a decimal number as the standard text-to-integer conversion does

@@ -1,13 +1,19 @@
 // The output layer: every byte of the scenery file and every console line
 // goes through here.
 //
-// The file is written front to back, with small patches behind the write
-// position. The newest bytes are kept in a window in memory, so that records
-// and the patches that land in the window cost no system call; the window is
-// written out when it fills, and a patch behind it goes straight to the file.
+// The file is written front to back, with patches behind the write position.
+// The newest bytes stay in a window in memory, so that records, and patches
+// that land in the window, cost no system call. When the window fills, its
+// older part is written out and its last WindowKeep bytes stay, so that jump
+// distances, which reach back less than 64 KiB, are still patched in memory.
+// Patches further back (range pointers, counts of long lists, section slots)
+// go to small chunks of the file read back into memory and written out once
+// at the end, or when too many are held.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,25 +24,91 @@ std::string* ConsoleSink = nullptr;     // set while the console is captured
 namespace {
 
 constexpr size_t WindowCapacity = size_t{1} << 20;
+constexpr size_t WindowKeep = size_t{1} << 17;
+constexpr size_t ChunkSize = 4096;
+constexpr size_t MaxChunks = 64;
+
+// A piece of the file behind the window, held for patching.
+struct Chunk {
+    int64_t start;
+    size_t valid;                       // bytes read back from the file
+    uint8_t bytes[ChunkSize];
+};
 
 std::FILE* Out = nullptr;
-std::vector<uint8_t> Window;            // file bytes from WindowStart on
+std::unique_ptr<uint8_t[]> Window;      // file bytes from WindowStart on
+size_t WindowUsed = 0;
 int64_t WindowStart = 0;
 int64_t Position = 0;                   // where the next byte goes
+std::vector<Chunk> Chunks;
 bool WriteFailed = false;
 
 // Writes bytes straight into the file at a position.
 void WriteThrough(int64_t at, const uint8_t* data, size_t length) {
+    if (length == 0) return;
     if (std::fseek(Out, static_cast<long>(at), SEEK_SET) != 0 ||
         std::fwrite(data, 1, length, Out) != length)
         WriteFailed = true;
 }
 
-// Writes the window to the file and starts an empty one at `at`.
+// Reads bytes back from the file; what the file does not hold yet reads 0.
+void ReadBack(int64_t at, uint8_t* data, size_t length) {
+    size_t got = 0;
+    if (std::fseek(Out, static_cast<long>(at), SEEK_SET) == 0) got = std::fread(data, 1, length, Out);
+    std::memset(data + got, 0, length - got);
+}
+
+// Writes the held chunks back into the file and forgets them.
+void WriteChunks() {
+    for (const Chunk& chunk : Chunks) WriteThrough(chunk.start, chunk.bytes, chunk.valid);
+    Chunks.clear();
+}
+
+// The chunk that holds `at` (behind the window), read back up to the window.
+Chunk& ChunkAt(int64_t at) {
+    int64_t start = at - at % static_cast<int64_t>(ChunkSize);
+    auto found = std::find_if(Chunks.begin(), Chunks.end(), [&](const Chunk& c) { return c.start == start; });
+    if (found == Chunks.end()) {
+        if (Chunks.size() == MaxChunks) WriteChunks();
+        Chunks.push_back(Chunk{start, 0, {}});
+        found = Chunks.end() - 1;
+    }
+    auto reach = static_cast<size_t>(std::min<int64_t>(WindowStart - start, ChunkSize));
+    if (found->valid < reach) {         // the window has moved on since
+        ReadBack(start + static_cast<int64_t>(found->valid), found->bytes + found->valid, reach - found->valid);
+        found->valid = reach;
+    }
+    return *found;
+}
+
+// Patches bytes that lie wholly behind the window.
+void PatchBehind(const uint8_t* bytes, size_t length) {
+    while (length > 0) {
+        Chunk& chunk = ChunkAt(Position);
+        auto offset = static_cast<size_t>(Position - chunk.start);
+        size_t count = std::min(length, chunk.valid - offset);
+        std::memcpy(chunk.bytes + offset, bytes, count);
+        Position += static_cast<int64_t>(count);
+        bytes += count;
+        length -= count;
+    }
+}
+
+// Writes the whole window out and starts an empty one at `at`.
 void FlushWindow(int64_t at) {
-    if (!Window.empty()) WriteThrough(WindowStart, Window.data(), Window.size());
-    Window.clear();
+    WriteThrough(WindowStart, Window.get(), WindowUsed);
+    WindowUsed = 0;
     WindowStart = at;
+}
+
+// Writes the window out but for its last WindowKeep bytes.
+void SlideWindow() {
+    if (WindowUsed <= WindowKeep) return FlushWindow(Position);
+    size_t drop = WindowUsed - WindowKeep;
+    WriteThrough(WindowStart, Window.get(), drop);
+    std::memmove(Window.get(), Window.get() + drop, WindowKeep);
+    WindowStart += static_cast<int64_t>(drop);
+    WindowUsed = WindowKeep;
 }
 
 // Formats a console line and sends it to the console or the capture.
@@ -84,13 +156,15 @@ void FatalError(const char* format, ...) {
 
 // Creates the scenery file; false when it cannot be created.
 bool OpenOutput(const char* path) {
-    Out = std::fopen(path, "wb");
+    Out = std::fopen(path, "wb+");      // read back too, for far patches
     if (!Out) return false;
     std::setvbuf(Out, nullptr, _IONBF, 0);  // the window is the buffer
-    Window.clear();
-    Window.reserve(WindowCapacity);
+    if (!Window) Window = std::make_unique<uint8_t[]>(WindowCapacity);
+    WindowUsed = 0;
     WindowStart = 0;
     Position = 0;
+    Chunks.clear();
+    Chunks.reserve(MaxChunks);
     WriteFailed = false;
     return true;
 }
@@ -99,9 +173,9 @@ bool OpenOutput(const char* path) {
 bool CloseOutput() {
     if (!Out) return true;
     FlushWindow(0);
+    WriteChunks();
     if (std::fclose(Out) != 0) WriteFailed = true;
     Out = nullptr;
-    std::vector<uint8_t>().swap(Window);
     return !WriteFailed;
 }
 
@@ -110,23 +184,35 @@ void SeekOut(int32_t position) { Position = static_cast<uint32_t>(position); }
 void PutBytes(const void* data, size_t length) {
     if (!Out) return;
     auto bytes = static_cast<const uint8_t*>(data);
-    if (Position < WindowStart) {       // a patch behind the window
-        size_t before = static_cast<size_t>(
-            std::min<int64_t>(WindowStart - Position, static_cast<int64_t>(length)));
-        WriteThrough(Position, bytes, before);
-        Position += before;
-        bytes += before;
-        length -= before;
+    if (Position < WindowStart) {       // a patch far behind
+        auto behind = static_cast<size_t>(std::min<int64_t>(WindowStart - Position, static_cast<int64_t>(length)));
+        PatchBehind(bytes, behind);
+        bytes += behind;
+        length -= behind;
         if (length == 0) return;
     }
-    int64_t windowEnd = WindowStart + static_cast<int64_t>(Window.size());
-    if (Position > windowEnd ||
-        Position + static_cast<int64_t>(length) - WindowStart >
-            static_cast<int64_t>(WindowCapacity))
+    auto offset = static_cast<size_t>(Position - WindowStart);
+    if (offset > WindowUsed) {          // a gap: start afresh there
         FlushWindow(Position);
-    size_t offset = static_cast<size_t>(Position - WindowStart);
-    if (offset + length > Window.size()) Window.resize(offset + length);
-    std::memcpy(Window.data() + offset, bytes, length);
+        offset = 0;
+    }
+    if (offset + length > WindowCapacity) {
+        if (offset == WindowUsed && length <= WindowCapacity - WindowKeep) {
+            SlideWindow();
+        } else {
+            FlushWindow(Position);
+            if (length > WindowCapacity) {  // too big to hold: straight out
+                WriteChunks();
+                WriteThrough(Position, bytes, length);
+                Position += static_cast<int64_t>(length);
+                WindowStart = Position;
+                return;
+            }
+        }
+        offset = static_cast<size_t>(Position - WindowStart);
+    }
+    std::memcpy(Window.get() + offset, bytes, length);
+    WindowUsed = std::max(WindowUsed, offset + length);
     Position += static_cast<int64_t>(length);
 }
 
