@@ -104,6 +104,7 @@ inline bool Same(const char* word, const char* keyword) {
 int32_t DecValue(const char* word);     // decimal, 32 bits, wrapping
 int16_t Dec16(const char* word);        // decimal, low 16 bits
 uint32_t HexValue(const char* word);    // "%x" conversion, 0 when none
+int HexDigit(char c);                   // 0 to 15, or -1 for no hex digit
 
 // Reads a whole compiled file of 1 to MaxFileSize bytes and writes it at
 // AbsPtr, reporting the file errors; returns the length copied, or -1.

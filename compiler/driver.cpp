@@ -160,12 +160,9 @@ bool SplitTokens() {
             FatalError("Too many words");
             return false;
         }
-        const char* start = p;
-        while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
-        auto length = static_cast<size_t>(p - start);
-        std::memcpy(Token[used], start, length);  // a word fits: it is part of buf
-        Token[used][length] = '\0';
-        used += 1;
+        char* word = Token[used++];        // a word fits: it is part of buf
+        while (*p != '\0' && *p != ' ' && *p != '\t') *word++ = *p++;
+        *word = '\0';
     }
 }
 
@@ -183,9 +180,36 @@ int32_t DecValue(const char* word) {
 
 int16_t Dec16(const char* word) { return static_cast<int16_t>(DecValue(word)); }
 
-// Reads a hexadecimal number with the "%x" conversion; 0 when there is none.
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads a hexadecimal number as the "%x" conversion of formatted input does:
+// white space, a sign, an optional 0x, hexadecimal digits; a value beyond 64
+// bits is all ones, and the low 32 bits are kept. 0 when there is no number.
 uint32_t HexValue(const char* word) {
-    unsigned int value = 0;
-    if (std::sscanf(word, "%x", &value) != 1) value = 0;
-    return value;
+    while (*word == ' ' || (*word >= '\t' && *word <= '\r')) ++word;
+    bool negative = false;
+    if (*word == '+' || *word == '-') negative = (*word++ == '-');
+    bool digits = false;
+    if (*word == '0') {
+        digits = true;
+        ++word;
+        if (*word == 'x' || *word == 'X') ++word;
+    }
+    uint64_t value = 0;
+    bool overflow = false;
+    for (;; ++word) {
+        int digit = HexDigit(*word);
+        if (digit < 0) break;
+        digits = true;
+        if (value >> 60) overflow = true;
+        value = (value << 4) | static_cast<uint64_t>(digit);
+    }
+    if (!digits) return 0;
+    if (overflow) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(negative ? 0 - value : value);
 }

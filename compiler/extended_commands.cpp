@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "keyword_index.h"
 #include "vistac.h"
 
 namespace {
@@ -87,15 +88,14 @@ uint16_t TruncatedLow16(double quotient) {
 // Looks the command word up in the second keyword table; 1 when it is one of
 // its keywords (whatever the handler then reported), 0 otherwise.
 int CompileExtendedCommand() {
-    for (const ExtendedKeyword& row : ExtendedTable) {
-        if (!Same(Token[0], row.keyword)) continue;
-        if (OpenCommand != 0)
-            SyntaxError();                  // a drawing state is open
-        else
-            row.compile(row.opcode);
-        return 1;
-    }
-    return 0;
+    static const KeywordIndex index(ExtendedTable);
+    const ExtendedKeyword* row = index.Find(Token[0]);
+    if (!row) return 0;
+    if (OpenCommand != 0)
+        SyntaxError();                      // a drawing state is open
+    else
+        row->compile(row->opcode);
+    return 1;
 }
 
 // TextureWindow vE vA vN range: a plane-polygon head with opcode 0x27 that

@@ -3,6 +3,7 @@
 // commands and the small record writers that other commands share.
 #include <cstddef>
 
+#include "keyword_index.h"
 #include "vistac.h"
 
 namespace {
@@ -102,17 +103,12 @@ constexpr CommandRow Commands[] = {
     {"Link", InIdle, KeepState, [](uint8_t) { CompileLink(); }, 0x00},
 };
 
-// True when the command word is the row's keyword.
-bool Matches(const CommandRow& row, const char* word) {
-    if (Same(row.keyword, ":")) return word[0] == ':';
-    return Same(word, row.keyword);
-}
-
-// The row of the command word, or null when the table does not know it.
+// The row of the command word, or null when the table does not know it. No
+// keyword before the tag row begins with ':', so every word that does is a
+// tag line.
 const CommandRow* FindCommand(const char* word) {
-    for (const CommandRow& row : Commands)
-        if (Matches(row, word)) return &row;
-    return nullptr;
+    static const KeywordIndex index(Commands);
+    return word[0] == ':' ? index.Find(":") : index.Find(word);
 }
 
 // Runs a row whose keyword is accepted in the current state.

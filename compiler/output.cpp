@@ -111,12 +111,67 @@ void SlideWindow() {
     WindowUsed = WindowKeep;
 }
 
+// True when the format uses only %d, %ld, %s and %%, which Format handles.
+bool SimpleFormat(const char* format) {
+    for (const char* p = std::strchr(format, '%'); p; p = std::strchr(p + 1, '%')) {
+        if (p[1] == 'd' || p[1] == 's' || p[1] == '%') {
+            p += 1;
+        } else if (p[1] == 'l' && p[2] == 'd') {
+            p += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Appends text to out, as far as it fits.
+void Append(char* out, size_t capacity, size_t& used, const char* text, size_t length) {
+    length = std::min(length, capacity - 1 - used);
+    std::memcpy(out + used, text, length);
+    used += length;
+}
+
+// Formats as vsnprintf does, quickly for the conversions the messages use;
+// returns the length, cut to fit.
+size_t Format(char* out, size_t capacity, const char* format, va_list args) {
+    if (!SimpleFormat(format)) {
+        int length = std::vsnprintf(out, capacity, format, args);
+        return length < 0 ? 0 : std::min(static_cast<size_t>(length), capacity - 1);
+    }
+    size_t used = 0;
+    char number[24];
+    for (const char* p = format; *p; ++p) {
+        const char* percent = std::strchr(p, '%');
+        if (!percent) {
+            Append(out, capacity, used, p, std::strlen(p));
+            break;
+        }
+        Append(out, capacity, used, p, static_cast<size_t>(percent - p));
+        p = percent + 1;
+        if (*p == 's') {
+            const char* text = va_arg(args, const char*);
+            Append(out, capacity, used, text, std::strlen(text));
+        } else if (*p == '%') {
+            Append(out, capacity, used, "%", 1);
+        } else {
+            long value = *p == 'l' ? va_arg(args, long) : va_arg(args, int);
+            if (*p == 'l') ++p;
+            char* digits = number + sizeof number;
+            auto magnitude = value < 0 ? 0 - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+            do *--digits = static_cast<char>('0' + magnitude % 10); while ((magnitude /= 10) != 0);
+            if (value < 0) *--digits = '-';
+            Append(out, capacity, used, digits, static_cast<size_t>(number + sizeof number - digits));
+        }
+    }
+    out[used] = '\0';
+    return used;
+}
+
 // Formats a console line and sends it to the console or the capture.
 void SayList(const char* format, va_list args) {
     char text[4 * LineSize];
-    int length = std::vsnprintf(text, sizeof text, format, args);
-    if (length < 0) return;
-    size_t size = std::min(static_cast<size_t>(length), sizeof text - 1);
+    size_t size = Format(text, sizeof text, format, args);
     if (ConsoleSink)
         ConsoleSink->append(text, size);
     else
@@ -126,7 +181,7 @@ void SayList(const char* format, va_list args) {
 // Prints "\rError at Line <LineNum> : <text>\r\n".
 void ErrorList(const char* format, va_list args) {
     char text[3 * LineSize];
-    std::vsnprintf(text, sizeof text, format, args);
+    Format(text, sizeof text, format, args);
     Say("\rError at Line %ld : %s\r\n", static_cast<long>(LineNum), text);
 }
 
@@ -182,8 +237,15 @@ bool CloseOutput() {
 void SeekOut(int32_t position) { Position = static_cast<uint32_t>(position); }
 
 void PutBytes(const void* data, size_t length) {
-    if (!Out) return;
     auto bytes = static_cast<const uint8_t*>(data);
+    auto offset = static_cast<size_t>(Position - WindowStart);
+    if (Position >= WindowStart && offset == WindowUsed && offset + length <= WindowCapacity && Out) {
+        for (size_t i = 0; i < length; ++i) Window[offset + i] = bytes[i];  // records are short
+        WindowUsed += length;
+        Position += static_cast<int64_t>(length);
+        return;
+    }
+    if (!Out) return;
     if (Position < WindowStart) {       // a patch far behind
         auto behind = static_cast<size_t>(std::min<int64_t>(WindowStart - Position, static_cast<int64_t>(length)));
         PatchBehind(bytes, behind);
@@ -191,7 +253,7 @@ void PutBytes(const void* data, size_t length) {
         length -= behind;
         if (length == 0) return;
     }
-    auto offset = static_cast<size_t>(Position - WindowStart);
+    offset = static_cast<size_t>(Position - WindowStart);
     if (offset > WindowUsed) {          // a gap: start afresh there
         FlushWindow(Position);
         offset = 0;
@@ -242,9 +304,10 @@ int PutLong(int32_t value) {
 }
 
 void PutTriple(int16_t first, int16_t second, int16_t third) {
-    PutWord(static_cast<uint16_t>(first));
-    PutWord(static_cast<uint16_t>(second));
-    PutWord(static_cast<uint16_t>(third));
+    auto a = static_cast<uint16_t>(first), b = static_cast<uint16_t>(second), c = static_cast<uint16_t>(third);
+    uint8_t bytes[6] = {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(b),
+                        static_cast<uint8_t>(b >> 8), static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)};
+    PutBytes(bytes, 6);
 }
 
 void PatchWord(int32_t position, uint16_t value) {

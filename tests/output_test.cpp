@@ -35,3 +35,19 @@ TEST(OutputLayer, RandomWritesMatchAPlainModel) {
         EXPECT_TRUE(file == model) << "seed " << seed;
     }
 }
+
+// HexValue must read exactly what the "%x" conversion of formatted input
+// reads, on any text.
+TEST(Numbers, HexValueReadsAsFormattedInputDoes) {
+    std::mt19937 random(7);
+    const std::string alphabet = "0123456789abcdefABCDEFxXgG+- \t";
+    for (int i = 0; i < 200000; ++i) {
+        std::string word;
+        int length = std::uniform_int_distribution<int>(0, 22)(random);
+        for (int k = 0; k < length; ++k)
+            word += alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(random)];
+        unsigned int expected = 0;
+        if (std::sscanf(word.c_str(), "%x", &expected) != 1) expected = 0;
+        ASSERT_EQ(HexValue(word.c_str()), expected) << "'" << word << "'";
+    }
+}
