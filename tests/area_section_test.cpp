@@ -7,10 +7,6 @@
 
 namespace {
 
-const std::string Normal = "\rNormal Compiler Stop";
-const std::string Fatal = "\rFatal Error Compiler Stop!";
-const std::string Eof = "\rUnexpected EOF Stop";
-
 // The encoded fields of "Setup 47d36mN 122d20mW 120m 90": latitude,
 // longitude, altitude and heading.
 const std::string TowerSetup = "Setup 47d36mN 122d20mW 120m 90\n";
@@ -23,24 +19,6 @@ const std::string Undefined = "75 6E 64 65 66 69 6E 65 64 00";  // "undefined"
 // A Setup whose fields all encode to zero.
 const std::string ZeroSetup = "Setup 0d 0d 0 0\n";
 const std::string ZeroRecord = "03 25 00  00 00 00 00  00 00 00 00  00 00 00 00  00 00 " + Zeros10 + Undefined;
-
-// One source with the exact section bytes and console text it must give.
-struct AreaCase {
-    const char* name;
-    std::string source;
-    std::string body;     // bytes behind the header and the banner
-    std::string console;
-};
-
-// Compiles each case and compares the section bytes and the console.
-void ExpectCases(const std::vector<AreaCase>& cases) {
-    for (const AreaCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Output run = CompileText(c.source);
-        EXPECT_BYTES(run.Body(), c.body);
-        EXPECT_EQ(run.console, c.console);
-    }
-}
 
 // Text as the bytes of the file.
 Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -67,34 +45,34 @@ const size_t OneAreaObject = 10;
 TEST(AreaSection, CompilesEntriesObjectsAndSetupRecords) {
     const std::string towerEntry = "01 0D 00 0E 00 00 00  54 6F 77 65 72 00";
     const std::string towerRecord = "03 25 00 " + TowerLat + TowerLon + TowerAlt + TowerHeading + Zeros10 + Undefined;
-    ExpectCases({
+    ExpectSourceCases({
         {"list ended by EndArea", "Section 11\nArea Tower\nEndArea\n:\n" + TowerSetup + "EOR\nEOR\n",
-         towerEntry + " 00 " + towerRecord + " 00 00", Normal},
+         towerEntry + " 00 " + towerRecord + " 00 00", NormalStop},
         {"list ended by EOR", "Section 11\nArea Tower\nEOR\n:\n" + TowerSetup + "EOR\nEOR\n",
-         towerEntry + " 00 " + towerRecord + " 00 00", Normal},
+         towerEntry + " 00 " + towerRecord + " 00 00", NormalStop},
         {"with a description",
          "Section 11\nArea Tower\nEndArea\n:\n" + TowerSetup + "Description Main tower, north side\nEOR\nEOR\n",
          towerEntry + " 00  03 32 00 " + TowerLat + TowerLon + TowerAlt + TowerHeading + Zeros10 +
              HexOf(TextBytes("Main tower, north side")) + " 00  00 00",
-         Normal},
-        {"empty list", "Section 11\nEOR\nEOR\n", "00 00", Normal},
-        {"object without records", OneArea(""), "01 09 00 0A 00 00 00 54 00  00  00  00", Normal},
+         NormalStop},
+        {"empty list", "Section 11\nEOR\nEOR\n", "00 00", NormalStop},
+        {"object without records", OneArea(""), "01 09 00 0A 00 00 00 54 00  00  00  00", NormalStop},
         {"objects are not checked for completeness", "Section 11\nArea A\nArea B\nEndArea\n:\nEOR\nEOR\n",
-         "01 09 00 13 00 00 00 41 00  01 09 00 00 00 00 00 42 00  00  00  00", Normal},
+         "01 09 00 13 00 00 00 41 00  01 09 00 00 00 00 00 42 00  00  00  00", NormalStop},
         {"second : re-points the entry", OneArea(ZeroSetup + ":\n"),
-         "01 09 00 2F 00 00 00 54 00  00 " + ZeroRecord + " 00 00", Normal},
+         "01 09 00 2F 00 00 00 54 00  00 " + ZeroRecord + " 00 00", NormalStop},
         {"second Setup gets the description",
          OneArea(ZeroSetup + ZeroSetup + "Description The newer record\n"),
          "01 09 00 0A 00 00 00 54 00  00 " + ZeroRecord +
              "03 2C 00  00 00 00 00  00 00 00 00  00 00 00 00  00 00 " + Zeros10 +
              HexOf(TextBytes("The newer record")) + " 00  00 00",
-         Normal},
+         NormalStop},
         {"unknown words go on", "Section 11\nPoints 1\nEOR\nLatRange 1\nEOR\n", "00 00",
          "\rError at Line 2 : Unrecognized command word Points\r\n"
-         "\rError at Line 4 : Unrecognized command word LatRange\r\n" + Normal},
+         "\rError at Line 4 : Unrecognized command word LatRange\r\n" + NormalStop},
         {"keywords are case-sensitive", "Section 11\narea T\neor\n",
          "", "\rError at Line 2 : Unrecognized command word area\r\n"
-             "\rError at Line 3 : Unrecognized command word eor\r\n" + Eof},
+             "\rError at Line 3 : Unrecognized command word eor\r\n" + EofStop},
     });
 }
 
@@ -118,7 +96,7 @@ TEST(AreaSection, TakesTheNameFromTheSixthCharacterOfTheLine) {
         Bytes expected = AreaEntry(c.name);
         expected.insert(expected.end(), {0, 0});
         EXPECT_EQ(HexOf(run.Body()), HexOf(expected));
-        EXPECT_EQ(run.console, Normal);
+        EXPECT_EQ(run.console, NormalStop);
     }
 }
 
@@ -130,7 +108,7 @@ TEST(AreaSection, NameMayFillTheWholeLine) {
     EXPECT_BYTES(Bytes(body.begin(), body.begin() + 7), "01 EA 03 00 00 00 00");
     EXPECT_EQ(std::string(body.begin() + 7, body.end() - 3), name);
     EXPECT_BYTES(Bytes(body.end() - 3, body.end()), "00 00 00");
-    EXPECT_EQ(run.console, Normal);
+    EXPECT_EQ(run.console, NormalStop);
 }
 
 TEST(AreaSection, EmptyNameIsFatalAndTheEntryIsStillWritten) {
@@ -138,7 +116,7 @@ TEST(AreaSection, EmptyNameIsFatalAndTheEntryIsStillWritten) {
         SCOPED_TRACE(line);
         Output run = CompileText(std::string("Section 11\n") + line + "\nEndArea\n");
         EXPECT_BYTES(run.Body(), "01 08 00 00 00 00 00 00");
-        EXPECT_EQ(run.console, "\rError at Line 2 : Area name missing\r\n" + Fatal);
+        EXPECT_EQ(run.console, "\rError at Line 2 : Area name missing\r\n" + FatalStop);
     }
 }
 
@@ -164,7 +142,7 @@ TEST(AreaSection, TakesTheDescriptionFromTheThirteenthCharacter) {
         Bytes tail = TextBytes(c.text);
         tail.insert(tail.end(), {0, 0, 0});           // its zero, then both EOR bytes
         EXPECT_EQ(HexOf(run.At(record + 27, n + 3)), HexOf(tail));
-        EXPECT_EQ(run.console, Normal);
+        EXPECT_EQ(run.console, NormalStop);
     }
 }
 
@@ -173,7 +151,7 @@ TEST(AreaSection, SecondDescriptionReplacesTheFirst) {
     size_t record = BodyStart() + OneAreaObject;
     EXPECT_BYTES(run.At(record, 3), "03 1D 00");
     EXPECT_BYTES(run.At(record + 27, 4), "78 00  00 00");
-    EXPECT_EQ(run.console, Normal);
+    EXPECT_EQ(run.console, NormalStop);
 }
 
 TEST(AreaSection, RejectedAltitudeOrHeadingLeavesZerosAndGoesOn) {
@@ -197,48 +175,48 @@ TEST(AreaSection, RejectedAltitudeOrHeadingLeavesZerosAndGoesOn) {
         EXPECT_BYTES(run.At(record, 37), "03 25 00" + c.fields + Zeros10 + Undefined);
         EXPECT_BYTES(run.At(record + 37, 3), "00 00");
         EXPECT_EQ(run.bytes.size(), record + 39);
-        EXPECT_EQ(run.console, c.message + Normal);
+        EXPECT_EQ(run.console, c.message + NormalStop);
     }
 }
 
 TEST(AreaSection, StructureErrorsAreFatal) {
     const std::string entry = "01 09 00 00 00 00 00 54 00";
     const std::string pointed = "01 09 00 0A 00 00 00 54 00";
-    ExpectCases({
+    ExpectSourceCases({
         {"Area after the list", "Section 11\nEndArea\nArea T\n", "00",
-         "\rError at Line 3 : Misplaced 'Area'\r\n" + Fatal},
+         "\rError at Line 3 : Misplaced 'Area'\r\n" + FatalStop},
         {": while the list is open", "Section 11\nArea T\n:\n", entry,
-         "\rError at Line 3 : Undefined 'Area' object : 1\r\n" + Fatal},
+         "\rError at Line 3 : Undefined 'Area' object : 1\r\n" + FatalStop},
         {": with an empty list", "Section 11\nEndArea\n:\n", "00",
-         "\rError at Line 3 : Undefined 'Area' object : 0\r\n" + Fatal},
+         "\rError at Line 3 : Undefined 'Area' object : 0\r\n" + FatalStop},
         {": beyond the last entry", "Section 11\nArea T\nEndArea\n:\nEOR\n:\n", pointed + " 00 00",
-         "\rError at Line 6 : Undefined 'Area' object : 1\r\n" + Fatal},
+         "\rError at Line 6 : Undefined 'Area' object : 1\r\n" + FatalStop},
         {"EndArea after the list", "Section 11\nArea T\nEndArea\nEndArea\n", entry + " 00 00",
-         "\rError at Line 4 : 'EndArea' within Area definition\r\n" + Fatal},
+         "\rError at Line 4 : 'EndArea' within Area definition\r\n" + FatalStop},
         {"EndArea inside an object", "Section 11\nArea T\nEndArea\n:\nEndArea\n", pointed + " 00",
          "\rError at Line 5 : 'EndArea' within Area definition\r\n"
-         "\rError at Line 5 : 'EndArea' within Area object\r\n" + Fatal},
+         "\rError at Line 5 : 'EndArea' within Area object\r\n" + FatalStop},
         {"Setup in the list", "Section 11\n" + ZeroSetup, "",
-         "\rError at Line 2 : Setup defined out of 'Area' object\r\n" + Fatal},
+         "\rError at Line 2 : Setup defined out of 'Area' object\r\n" + FatalStop},
         {"Setup after the object", "Section 11\nArea T\nEndArea\n:\nEOR\n" + ZeroSetup, pointed + " 00 00",
-         "\rError at Line 6 : Setup defined out of 'Area' object\r\n" + Fatal},
+         "\rError at Line 6 : Setup defined out of 'Area' object\r\n" + FatalStop},
         {"Description outside an object", "Section 11\nDescription text\n", "",
-         "\rError at Line 2 : Description defined out of 'Area' object\r\n" + Fatal},
+         "\rError at Line 2 : Description defined out of 'Area' object\r\n" + FatalStop},
         {"Description before Setup", "Section 11\nArea T\nEndArea\n:\nDescription text\n", pointed + " 00",
-         "\rError at Line 5 : Description defined without 'Setup' definition\r\n" + Fatal},
+         "\rError at Line 5 : Description defined without 'Setup' definition\r\n" + FatalStop},
         {"Description after a second :", "Section 11\nArea T\nEndArea\n:\n" + ZeroSetup + ":\nDescription text\n",
          "01 09 00 2F 00 00 00 54 00  00 " + ZeroRecord,
-         "\rError at Line 7 : Description defined without 'Setup' definition\r\n" + Fatal},
+         "\rError at Line 7 : Description defined without 'Setup' definition\r\n" + FatalStop},
         {"Description without text", "Section 11\nArea T\nEndArea\n:\n" + ZeroSetup + "Description\n",
          pointed + " 00 " + ZeroRecord,
-         "\rError at Line 6 : Description defined without actual description text\r\n" + Fatal},
+         "\rError at Line 6 : Description defined without actual description text\r\n" + FatalStop},
         {"Description with blanks only", "Section 11\nArea T\nEndArea\n:\n" + ZeroSetup + "Description   \n",
          pointed + " 00 " + ZeroRecord,
-         "\rError at Line 6 : Description defined without actual description text\r\n" + Fatal},
+         "\rError at Line 6 : Description defined without actual description text\r\n" + FatalStop},
         {"latitude rejected", "Section 11\nArea T\nEndArea\n:\nSetup 91d 0d 0 0\nEOR\n", pointed + " 00 " + ZeroRecord,
-         "\rError at Line 5 : Lat. value too large 91d\r\n" + Fatal},
+         "\rError at Line 5 : Lat. value too large 91d\r\n" + FatalStop},
         {"longitude rejected", "Section 11\nArea T\nEndArea\n:\nSetup 0d 361d 0 0\nEOR\n",
-         pointed + " 00 " + ZeroRecord, "\rError at Line 5 : Lon. value too large 361d\r\n" + Fatal},
+         pointed + " 00 " + ZeroRecord, "\rError at Line 5 : Lon. value too large 361d\r\n" + FatalStop},
     });
 }
 
@@ -249,7 +227,7 @@ TEST(AreaSection, MissingSetupParameterIsFatalAndWritesNothing) {
         Output run = CompileText(std::string("Section 11\nArea T\nEndArea\n:\nSetup ") + parameters[i] + "\n");
         EXPECT_BYTES(run.Body(), "01 09 00 0A 00 00 00 54 00  00");
         EXPECT_EQ(run.console, "\rError at Line 5 : Syntax error : Setup parameter " + std::to_string(i + 1) +
-                                   " missing\r\n" + Fatal);
+                                   " missing\r\n" + FatalStop);
     }
 }
 
@@ -261,13 +239,13 @@ TEST(AreaSection, TakesAHundredEntriesAndRefusesTheNext) {
     for (int i = 0; i < 100; ++i) objects += ":\nEOR\n";
 
     Output full = CompileText("Section 11\n" + areas.substr(0, hundred) + "EndArea\n" + objects + "EOR\n");
-    EXPECT_EQ(full.console, Normal);
+    EXPECT_EQ(full.console, NormalStop);
     Bytes body = full.Body();
     ASSERT_EQ(body.size(), 100u * 10 + 1 + 100 + 1);
     // The last entry points past the list and 99 empty objects.
     EXPECT_BYTES(Bytes(body.begin() + 990, body.begin() + 1000), "01 0A 00  4C 04 00 00  41 39 00");
 
     Output over = CompileText("Section 11\n" + areas + "EndArea\n");
-    EXPECT_EQ(over.console, "\rError at Line 102 : Too many Area definitions\r\n" + Fatal);
+    EXPECT_EQ(over.console, "\rError at Line 102 : Too many Area definitions\r\n" + FatalStop);
     EXPECT_EQ(over.Body().size(), 1000u);
 }

@@ -6,17 +6,10 @@
 
 #include "harness.h"
 
-namespace {
-
-const std::string Normal = "\rNormal Compiler Stop";
-const std::string Fatal = "\rFatal Error Compiler Stop!";
-
-}  // namespace
-
 TEST(Driver, EmptySourceGivesHeaderAndBanner) {
     Output run = CompileText("");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console, Normal);
+    EXPECT_EQ(run.console, NormalStop);
     ASSERT_EQ(run.bytes.size(), BodyStart());
     EXPECT_EQ(run.At(0, 128), Bytes(128, 0));
     EXPECT_EQ(std::string(run.bytes.begin() + 128, run.bytes.end()),
@@ -43,25 +36,25 @@ INSTANTIATE_TEST_SUITE_P(
     Words, DriverLines,
     testing::Values(
         LineCase{"BlankAndCommentLines", " \t \n; a comment\n\t;also\nID 2\n",
-                 "\rID word 2\r\n" + Normal},
+                 "\rID word 2\r\n" + NormalStop},
         LineCase{"CommentAfterBlank", "Section 7\nx a ;b c\n",
-                 "\rError at Line 2 : Unsupported section a\r\n\rUnexpected EOF Stop"},
+                 "\rError at Line 2 : Unsupported section a\r\n" + EofStop},
         LineCase{"SemicolonInsideWord", "Section 7\nx a;b c\n",
-                 "\rError at Line 2 : Unsupported section a;b\r\n\rUnexpected EOF Stop"},
+                 "\rError at Line 2 : Unsupported section a;b\r\n" + EofStop},
         LineCase{"TabsAndBlanksMix", "Section 7\n\t x \t\t  second \n",
-                 "\rError at Line 2 : Unsupported section second\r\n\rUnexpected EOF Stop"},
-        LineCase{"CarriageReturnEndsTheText", "ID 5\rID 6\n", "\rID word 5\r\n" + Normal},
-        LineCase{"CarriageReturnLineFeed", "ID 3\r\nID 4\r\n", "\rID word 3\r\n\rID word 4\r\n" + Normal},
-        LineCase{"LastLineWithoutLineFeedIgnored", "ID 5\nID 6", "\rID word 5\r\n" + Normal},
-        LineCase{"OnlyLineWithoutLineFeedIgnored", "ID 6", Normal},
-        LineCase{"EndOfFileMarkIgnored", "ID 5\n\x1a", "\rID word 5\r\n" + Normal},
+                 "\rError at Line 2 : Unsupported section second\r\n" + EofStop},
+        LineCase{"CarriageReturnEndsTheText", "ID 5\rID 6\n", "\rID word 5\r\n" + NormalStop},
+        LineCase{"CarriageReturnLineFeed", "ID 3\r\nID 4\r\n", "\rID word 3\r\n\rID word 4\r\n" + NormalStop},
+        LineCase{"LastLineWithoutLineFeedIgnored", "ID 5\nID 6", "\rID word 5\r\n" + NormalStop},
+        LineCase{"OnlyLineWithoutLineFeedIgnored", "ID 6", NormalStop},
+        LineCase{"EndOfFileMarkIgnored", "ID 5\n\x1a", "\rID word 5\r\n" + NormalStop},
         LineCase{"LineNumbersCountEveryLine", "\n\nFoo\n",
-                 "\rError at Line 3 : Unrecognized command word Foo\r\n" + Normal},
+                 "\rError at Line 3 : Unrecognized command word Foo\r\n" + NormalStop},
         LineCase{"FatalOnLastLine", "Section 22\n",
-                 "\rError at Line 1 : Invalid Sec. Value : 22\r\n" + Fatal},
+                 "\rError at Line 1 : Invalid Sec. Value : 22\r\n" + FatalStop},
         LineCase{"FatalStopsBeforeNextLine", "Section -1\nID 5\n",
-                 "\rError at Line 1 : Invalid Sec. Value : -1\r\n" + Fatal},
-        LineCase{"EndOfFileInsideSection", "Section 7\n", "\rUnexpected EOF Stop"}),
+                 "\rError at Line 1 : Invalid Sec. Value : -1\r\n" + FatalStop},
+        LineCase{"EndOfFileInsideSection", "Section 7\n", EofStop}),
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST(Driver, ExitStatusFollowsTheEndMessage) {
@@ -73,30 +66,30 @@ TEST(Driver, ExitStatusFollowsTheEndMessage) {
 TEST(Driver, LineOf999CharactersCompilesAndLongerIsFatal) {
     std::string fits = "ID 7 " + std::string(994, 'x');   // 999 characters
     Output run = CompileText(fits + "\n");
-    EXPECT_EQ(run.console, "\rID word 7\r\n" + Normal);
+    EXPECT_EQ(run.console, "\rID word 7\r\n" + NormalStop);
 
     Output longer = CompileText("ID 1\n" + fits + "x\nID 9\n");
-    EXPECT_EQ(longer.console, "\rID word 1\r\n\rError at Line 2 : Line too long\r\n" + Fatal);
+    EXPECT_EQ(longer.console, "\rID word 1\r\n\rError at Line 2 : Line too long\r\n" + FatalStop);
     EXPECT_BYTES(longer.At(0, 2), "01 00");
 
     // a carriage return counts toward the length
     Output withReturn = CompileText(fits + "\r\n");
-    EXPECT_EQ(withReturn.console, "\rError at Line 1 : Line too long\r\n" + Fatal);
+    EXPECT_EQ(withReturn.console, "\rError at Line 1 : Line too long\r\n" + FatalStop);
 }
 
 TEST(Driver, HundredWordsFitAndMoreAreFatal) {
     std::string words = "ID 8";
     for (int i = 2; i < 100; ++i) words += " w";
-    EXPECT_EQ(CompileText(words + "\n").console, "\rID word 8\r\n" + Normal);
-    EXPECT_EQ(CompileText(words + " w\n").console, "\rError at Line 1 : Too many words\r\n" + Fatal);
+    EXPECT_EQ(CompileText(words + "\n").console, "\rID word 8\r\n" + NormalStop);
+    EXPECT_EQ(CompileText(words + " w\n").console, "\rError at Line 1 : Too many words\r\n" + FatalStop);
     // separators after the last word are not a word
-    EXPECT_EQ(CompileText(words + " \t \n").console, "\rID word 8\r\n" + Normal);
+    EXPECT_EQ(CompileText(words + " \t \n").console, "\rID word 8\r\n" + NormalStop);
 }
 
 TEST(Driver, LongWordsAreKeptWhole) {
     std::string name = "Section 7\nx " + std::string(300, 'n') + "\n";
     EXPECT_EQ(CompileText(name).console,
-              "\rError at Line 2 : Unsupported section " + std::string(300, 'n') + "\r\n\rUnexpected EOF Stop");
+              "\rError at Line 2 : Unsupported section " + std::string(300, 'n') + "\r\n" + EofStop);
 }
 
 TEST(Driver, PutLongAndPutTripleAreLittleEndian) {
@@ -150,7 +143,7 @@ TEST(DriverProgram, UsageMissingSourceAndCreationErrors) {
 
     std::string target = TempPath("good.bgl");
     ProgramRun good = RunProgram("vistac", source + " " + target);
-    EXPECT_EQ(good.output, "\rID word 1\r\n" + Normal);
+    EXPECT_EQ(good.output, "\rID word 1\r\n" + NormalStop);
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(ReadFile(target).size(), BodyStart());
 }

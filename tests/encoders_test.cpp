@@ -5,9 +5,6 @@
 
 namespace {
 
-const std::string Normal = "\rNormal Compiler Stop";
-const std::string Fatal = "\rFatal Error Compiler Stop!";
-
 using Encoder = int (*)(const char* text, const char* unit);
 
 // WriteDeg in the shape of the other encoders; it takes no unit code.
@@ -75,7 +72,7 @@ TEST(EncoderHeader, BoundsWriteLatLmAndLonDu) {
     for (const BoundCase& c : cases) {
         SCOPED_TRACE(c.line);
         Output run = CompileText(c.line + "\n");
-        EXPECT_EQ(run.console, Normal);
+        EXPECT_EQ(run.console, NormalStop);
         EXPECT_BYTES(run.At(c.offset, 4), c.bytes);
         EXPECT_EQ(run.bytes.size(), BodyStart());
     }
@@ -83,49 +80,42 @@ TEST(EncoderHeader, BoundsWriteLatLmAndLonDu) {
 
 TEST(EncoderHeader, DigitsWithoutLetterEncodeZero) {
     Output run = CompileText("MaxNorth 45d\nMaxNorth 12\nMaxEast 90d\nMaxEast 12\n");
-    EXPECT_EQ(run.console, Normal);
+    EXPECT_EQ(run.console, NormalStop);
     EXPECT_BYTES(run.At(2, 12), "00 00 00 00 00 00 00 00 00 00 00 00");
 }
 
 // A rejected bound: its message, then the run stops after the line.
+// A header bound that the statement refuses, with the message it gives.
 struct RejectedCase {
+    const char* statement;
     std::string text;
     const char* message;
 };
 
 TEST(EncoderHeader, RejectedBoundIsFatalAndWritesNothing) {
     const std::string tooLong = Zeros(97) + "45d";
-    const std::vector<RejectedCase> lat = {
-        {"45D", "Unknown Lat. format"},
-        {"45dn", "Unknown Lat. format"},
-        {"-45d", "Unknown Lat. format"},
-        {"45d30mE", "Unknown Lat. format"},
-        {"d", "Unknown Lat. format"},
-        {"45dm", "Unknown Lat. format"},
-        {"90d0m1s", "Lat. value too large"},
-        {"91dS", "Lat. value too large"},
-        {tooLong, "Too Long Lat. Unit"},
+    const std::vector<RejectedCase> cases = {
+        {"MaxNorth", "45D", "Unknown Lat. format"},
+        {"MaxNorth", "45dn", "Unknown Lat. format"},
+        {"MaxNorth", "-45d", "Unknown Lat. format"},
+        {"MaxNorth", "45d30mE", "Unknown Lat. format"},
+        {"MaxNorth", "d", "Unknown Lat. format"},
+        {"MaxNorth", "45dm", "Unknown Lat. format"},
+        {"MaxNorth", "90d0m1s", "Lat. value too large"},
+        {"MaxNorth", "91dS", "Lat. value too large"},
+        {"MaxNorth", tooLong, "Too Long Lat. Unit"},
+        {"MinEast", "45dN", "Unknown Lon. format"},
+        {"MinEast", "45de", "Unknown Lon. format"},
+        {"MinEast", "s", "Unknown Lon. format"},
+        {"MinEast", "360d0m1s", "Lon. value too large"},
+        {"MinEast", "361dW", "Lon. value too large"},
+        {"MinEast", tooLong, "Too Long Lon. Unit"},
     };
-    for (const RejectedCase& c : lat) {
-        SCOPED_TRACE(c.text);
-        Output run = CompileText("MaxNorth " + c.text + "\nID 1\n");
-        EXPECT_EQ(run.console,
-                  "\rError at Line 1 : " + std::string(c.message) + " " + c.text + "\r\n" + Fatal);
-        EXPECT_EQ(run.At(0, 18), Bytes(18, 0));
-    }
-    const std::vector<RejectedCase> lon = {
-        {"45dN", "Unknown Lon. format"},
-        {"45de", "Unknown Lon. format"},
-        {"s", "Unknown Lon. format"},
-        {"360d0m1s", "Lon. value too large"},
-        {"361dW", "Lon. value too large"},
-        {tooLong, "Too Long Lon. Unit"},
-    };
-    for (const RejectedCase& c : lon) {
-        SCOPED_TRACE(c.text);
-        Output run = CompileText("MinEast " + c.text + "\nID 1\n");
-        EXPECT_EQ(run.console,
-                  "\rError at Line 1 : " + std::string(c.message) + " " + c.text + "\r\n" + Fatal);
+    for (const RejectedCase& c : cases) {
+        std::string line = std::string(c.statement) + " " + c.text;
+        SCOPED_TRACE(line);
+        Output run = CompileText(line + "\nID 1\n");
+        EXPECT_EQ(run.console, FatalAt(1, std::string(c.message) + " " + c.text));
         EXPECT_EQ(run.At(0, 18), Bytes(18, 0));
     }
 }

@@ -11,35 +11,6 @@
 
 namespace {
 
-// Compiles object lines inside the one range object of a one-band section 9
-// (the first object line is line 5).
-Output CompileObject(const std::string& lines) {
-    return CompileText("Section 9\nLatRange 1d 2d\nEOR\n:\n" + lines + "EOR\nEOR\n");
-}
-
-// The bytes of the range object: behind the range list, and before the two
-// closing 0 bytes when the run got that far.
-Bytes RangeObject(const Output& run) {
-    Bytes body = run.Body();
-    if (body.size() < 10) return {};
-    size_t end = body.size();
-    if (run.console.ends_with("\rNormal Compiler Stop") && end >= 12) end -= 2;
-    return Bytes(body.begin() + 10, body.begin() + static_cast<long>(end));
-}
-
-const std::string Normal = "\rNormal Compiler Stop";
-
-// An error at `line` that stops the run.
-std::string FatalAt(int line, const std::string& text) {
-    return "\rError at Line " + std::to_string(line) + " : " + text +
-           "\r\n\rFatal Error Compiler Stop!";
-}
-
-// The echo of a jump tag line.
-std::string TagEcho(int line, const std::string& tag) {
-    return "\rLine " + std::to_string(line) + " : Jump tag " + tag + "\r\n";
-}
-
 // Reference point fields behind the scale pair: 45d, 8d30mE, 100m, two zeros.
 const std::string RefPointPlace = "00 00 AA 4E 4C 00  00 00 B6 60 0B 06  00 00 64 00  00 00";
 
@@ -62,32 +33,7 @@ struct RecordCase {
 void ExpectRecords(const std::vector<RecordCase>& cases) {
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.lines);
-        Output run = CompileObject(c.lines);
-        EXPECT_EQ(run.console, c.console);
-        EXPECT_BYTES(RangeObject(run), c.bytes);
-    }
-}
-
-struct ParameterCase {
-    std::string keyword;
-    std::vector<std::string> parameters;    // a complete set
-    std::vector<std::string> labels;        // the label of each required one
-};
-
-// Each line that stops before required parameter n reports parameter n and
-// writes nothing.
-void ExpectMissingParameters(const std::vector<ParameterCase>& cases) {
-    for (const ParameterCase& c : cases) {
-        std::string line = c.keyword;
-        for (size_t n = 0; n < c.labels.size(); ++n) {
-            SCOPED_TRACE(line);
-            Output run = CompileObject(line + "\n");
-            EXPECT_EQ(run.console, FatalAt(5, "Syntax error : " + c.keyword + " parameter " +
-                                                  std::to_string(n + 1) + " (" + c.labels[n] +
-                                                  ") missing"));
-            EXPECT_BYTES(RangeObject(run), "");
-            line += " " + c.parameters[n];
-        }
+        ExpectObject(c.lines, c.bytes, c.console, ObjectRecords);
     }
 }
 
@@ -95,32 +41,32 @@ void ExpectMissingParameters(const std::vector<ParameterCase>& cases) {
 
 TEST(ExtendedDispatch, SharedHandlersWriteTheirRecords) {
     ExpectRecords({
-        {"Brightness 5\n", "30 00 05 00", Normal},
-        {"Brightness\n", "30 00 00 00", Normal},
-        {"Brightness -2\n", "30 00 FE FF", Normal},
-        {"Brightness x\n", "30 00 00 00", Normal},
-        {"Perspective\n", "76 00", Normal},
-        {"PerspectiveCall :a\n:a\n", "32 00 04 00", TagEcho(6, ":a") + Normal},
-        {"ConcavePoly\n", "38 00", Normal},
-        {"Dot 1 2 -3\n", "37 00 01 00 02 00 FD FF", Normal},
-        {"TexPolyShading 1 2 3\n", "68 00 01 00 02 00 03 00", Normal},
-        {"RoadLineTo 1 2 3\n", "6A 00 01 00 02 00 03 00", Normal},
-        {"RoadLineTo2 1 2 3\n", "6C 00 01 00 02 00 03 00", Normal},
-        {"TaxiLineTo 1 2 3\n", "6F 00 01 00 02 00 03 00", Normal},
-        {"ShadowCall :b\n:b\n", "3F 00 04 00", TagEcho(6, ":b") + Normal},
+        {"Brightness 5\n", "30 00 05 00", NormalStop},
+        {"Brightness\n", "30 00 00 00", NormalStop},
+        {"Brightness -2\n", "30 00 FE FF", NormalStop},
+        {"Brightness x\n", "30 00 00 00", NormalStop},
+        {"Perspective\n", "76 00", NormalStop},
+        {"PerspectiveCall :a\n:a\n", "32 00 04 00", TagEcho(6, ":a") + NormalStop},
+        {"ConcavePoly\n", "38 00", NormalStop},
+        {"Dot 1 2 -3\n", "37 00 01 00 02 00 FD FF", NormalStop},
+        {"TexPolyShading 1 2 3\n", "68 00 01 00 02 00 03 00", NormalStop},
+        {"RoadLineTo 1 2 3\n", "6A 00 01 00 02 00 03 00", NormalStop},
+        {"RoadLineTo2 1 2 3\n", "6C 00 01 00 02 00 03 00", NormalStop},
+        {"TaxiLineTo 1 2 3\n", "6F 00 01 00 02 00 03 00", NormalStop},
+        {"ShadowCall :b\n:b\n", "3F 00 04 00", TagEcho(6, ":b") + NormalStop},
         {"VecPoints 3\n1 2 3 4 5 6\n/\n", "29 00 03 00 01 00  01 00 02 00 03 00 04 00 05 00 06 00",
-         Normal},
+         NormalStop},
         {"ShadedPoly 1 2 3 70000\n5 6\n/\n", "2A 00 02 00 01 00 02 00 03 00 70 11 01 00  05 00 06 00",
-         Normal},
-        {"3DPoly 1 2 3 4\n5\n/\n", "3E 00 01 00 01 00 02 00 03 00 04 00 00 00  05 00", Normal},
-        {"ShadedColor 300\n", "50 00 2C 01", Normal},
-        {"LineColor 1 2\n", "51 00 01 02", Normal},
-        {"SurfaceColor F0 1A7\n", "52 00 F0 A7", Normal},
+         NormalStop},
+        {"3DPoly 1 2 3 4\n5\n/\n", "3E 00 01 00 01 00 02 00 03 00 04 00 00 00  05 00", NormalStop},
+        {"ShadedColor 300\n", "50 00 2C 01", NormalStop},
+        {"LineColor 1 2\n", "51 00 01 02", NormalStop},
+        {"SurfaceColor F0 1A7\n", "52 00 F0 A7", NormalStop},
         {"Runway 45d 8d30mE 100m 90\n/\n",
          "44 00 00 00 AA 4E 4C 00 00 00 B6 60 0B 06 00 00 64 00 00 00 FF 3F"
          " E8 03 64 00 1E 00 01 00 02 00 00 00 00 00 00 00 00 00"
          " 01 02 10 00 00 00 00 00 00 00 00 00 01 02 10 00 00 00 00 00 00 00 00 00",
-         Normal},
+         NormalStop},
     });
 }
 
@@ -139,7 +85,7 @@ TEST(ExtendedDispatch, KeywordInADrawingStateIsASyntaxError) {
             SCOPED_TRACE(state.line + keyword);
             Output run = CompileObject(state.line + keyword + " 1 2 3 4 5 6 7\n");
             EXPECT_EQ(run.console, FatalAt(6, "Syntax error " + keyword));
-            EXPECT_BYTES(RangeObject(run), state.bytes);
+            EXPECT_BYTES(ObjectRecords(run), state.bytes);
         }
     }
 }
@@ -155,50 +101,50 @@ TEST(ExtendedDispatch, OnlyTheExactWordIsAKeyword) {
     for (const std::string& word : words) {
         SCOPED_TRACE(word);
         Output run = CompileObject(word + " 1 2 3 4 5 6 7\n");
-        EXPECT_EQ(run.console, "\rError at Line 5 : Unrecognized command word " + word + "\r\n" + Normal);
-        EXPECT_BYTES(RangeObject(run), "");
+        EXPECT_EQ(run.console, ErrorAt(5, "Unrecognized command word " + word) + NormalStop);
+        EXPECT_BYTES(ObjectRecords(run), "");
     }
 }
 
 TEST(ExtendedCommands, RecordsOfTheirOwnHandlers) {
     ExpectRecords({
         {"TextureWindow 1 -2 3 70000\n4 5\n/\n",
-         "27 00 02 00 01 00 FE FF 03 00 70 11 01 00  04 00 05 00", Normal},
+         "27 00 02 00 01 00 FE FF 03 00 70 11 01 00  04 00 05 00", NormalStop},
         {"TextureWindow 0 0 1 -1\n/\nPerspective\n", "27 00 00 00 00 00 00 00 01 00 FF FF FF FF  76 00",
-         Normal},
+         NormalStop},
         // no "auto" form: the word reads 0, and closing computes no vector
         {"Points 0\n0 10 0\n20 10 0\n20 25 20\n/\nTextureWindow auto 1 2 3\n0 1 2\n/\n",
          "1A 00 00 00 03 00 00 00 0A 00 00 00 14 00 0A 00 00 00 14 00 19 00 14 00"
          " 27 00 03 00 00 00 01 00 02 00 03 00 00 00  00 00 01 00 02 00",
-         Normal},
+         NormalStop},
         {"RotatedCall 90 360 45.5 :r\n:r\nPerspective\n", "33 00 0A 00 FF 3F FF FF 5B 20  76 00",
-         TagEcho(6, ":r") + Normal},
+         TagEcho(6, ":r") + NormalStop},
         {"RotatedCall 1 2 3 r\n", "33 00 00 00 B6 00 6C 01 22 02",
          FatalAt(5, "Invalid jump tag r : missing ':'")},
-        {"DotLine 1 2 3 -4 5 6 70000\n", "35 00 01 00 02 00 03 00 FC FF 05 00 06 00 70 11", Normal},
-        {"JumpOnVarNot 3 -1 :j\n:j\n", "39 00 08 00 03 00 FF FF", TagEcho(6, ":j") + Normal},
+        {"DotLine 1 2 3 -4 5 6 70000\n", "35 00 01 00 02 00 03 00 FC FF 05 00 06 00 70 11", NormalStop},
+        {"JumpOnVarNot 3 -1 :j\n:j\n", "39 00 08 00 03 00 FF FF", TagEcho(6, ":j") + NormalStop},
         {"JumpOnVarNot 1 2 :abcdefghi\n", "39 00 00 00 01 00 02 00",
          FatalAt(5, "Invalid jump tag :abcdefghi : too long")},
-        {"Building 1 2 3 4 5 6\n", "49 00 00 00 1F 00 01 00 02 00 03 00 04 00 05 00 06 00", Normal},
-        {"Building 1 2 3 4 5 6 7\n", "49 00 07 00 1F 00 01 00 02 00 03 00 04 00 05 00 06 00", Normal},
+        {"Building 1 2 3 4 5 6\n", "49 00 00 00 1F 00 01 00 02 00 03 00 04 00 05 00 06 00", NormalStop},
+        {"Building 1 2 3 4 5 6 7\n", "49 00 07 00 1F 00 01 00 02 00 03 00 04 00 05 00 06 00", NormalStop},
         {"Building 1 2 3 4 5 6 7 -8\n", "49 00 07 00 F8 FF 01 00 02 00 03 00 04 00 05 00 06 00",
-         Normal},
-        {"Building 1 2 3 4 5 6 x\n", "49 00 00 00 1F 00 01 00 02 00 03 00 04 00 05 00 06 00", Normal},
+         NormalStop},
+        {"Building 1 2 3 4 5 6 x\n", "49 00 00 00 1F 00 01 00 02 00 03 00 04 00 05 00 06 00", NormalStop},
         {"Building -1 70000 3 4 5 6 7 8 9\n", "49 00 07 00 08 00 FF FF 70 11 03 00 04 00 05 00 06 00",
-         Normal},
-        {"RunwayCall\n", "74 00 0A 00 18 00 0D 00 46 00", Normal},
-        {"RunwayCall 1 2 3\n", "74 00 0A 00 18 00 0D 00 46 00", Normal},
-        {"RoadMoveTo 1 2 3 4\n", "69 00 04 00 01 00 02 00 03 00", Normal},
-        {"RoadMoveTo2 -1 0 1 -2\n", "6B 00 FE FF FF FF 00 00 01 00", Normal},
-        {"TaxiMoveTo 1 2 3 70000\n", "6E 00 70 11 01 00 02 00 03 00", Normal},
+         NormalStop},
+        {"RunwayCall\n", "74 00 0A 00 18 00 0D 00 46 00", NormalStop},
+        {"RunwayCall 1 2 3\n", "74 00 0A 00 18 00 0D 00 46 00", NormalStop},
+        {"RoadMoveTo 1 2 3 4\n", "69 00 04 00 01 00 02 00 03 00", NormalStop},
+        {"RoadMoveTo2 -1 0 1 -2\n", "6B 00 FE FF FF FF 00 00 01 00", NormalStop},
+        {"TaxiMoveTo 1 2 3 70000\n", "6E 00 70 11 01 00 02 00 03 00", NormalStop},
     });
 }
 
 TEST(ExtendedCommands, BinaryWritesBytesUpToABadWord) {
     ExpectRecords({
-        {"Binary 41 ff 1FF\nPerspective\n", "41 FF FF 76 00", Normal},
-        {"Binary\nPerspective\n", "76 00", Normal},
-        {"Binary 0x41 abc 7\n", "41 BC 07", Normal},
+        {"Binary 41 ff 1FF\nPerspective\n", "41 FF FF 76 00", NormalStop},
+        {"Binary\nPerspective\n", "76 00", NormalStop},
+        {"Binary 0x41 abc 7\n", "41 BC 07", NormalStop},
         {"Binary 41 G2 7\n", "41", FatalAt(5, "Syntax error : invalid value G2")},
         {"Binary -1\n", "", FatalAt(5, "Syntax error : invalid value -1")},
     });
@@ -207,9 +153,9 @@ TEST(ExtendedCommands, BinaryWritesBytesUpToABadWord) {
 TEST(RefPoint, RecordWithScalePairAndJump) {
     ExpectRecords({
         {"RefPoint 45d 8d30mE 100m 2 :t\n:t\n", "2F 00 20 00 00 00 00 00 00 00 00 80 00 00 " + RefPointPlace,
-         TagEcho(6, ":t") + Normal},
+         TagEcho(6, ":t") + NormalStop},
         {"RefPoint77 45d 8d30mE 100m 2 :t\n:t\n",
-         "77 00 20 00 00 00 00 00 00 00 00 80 00 00 " + RefPointPlace, TagEcho(6, ":t") + Normal},
+         "77 00 20 00 00 00 00 00 00 00 00 80 00 00 " + RefPointPlace, TagEcho(6, ":t") + NormalStop},
         {"RefPoint 45d 8d30mE 100m 2 t\n", "2F 00 00 00 00 00 00 00 00 00 00 80 00 00 " + RefPointPlace,
          FatalAt(5, "Invalid jump tag t : missing ':'")},
     });
@@ -230,8 +176,8 @@ TEST(RefPoint, ScalePairIsTheReciprocal) {
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.scale);
         Output run = CompileObject("RefPoint 45d 8d30mE 100m " + c.scale + " :t\n:t\n");
-        EXPECT_EQ(run.console, TagEcho(6, ":t") + Normal);
-        EXPECT_BYTES(RangeObject(run), "2F 00 20 00 00 00 00 00 00 00 " + c.pair + RefPointPlace);
+        EXPECT_EQ(run.console, TagEcho(6, ":t") + NormalStop);
+        EXPECT_BYTES(ObjectRecords(run), "2F 00 20 00 00 00 00 00 00 00 " + c.pair + RefPointPlace);
     }
 }
 
@@ -240,7 +186,7 @@ TEST(RefPoint, ZeroScaleIsRefused) {
         SCOPED_TRACE(scale);
         Output run = CompileObject("RefPoint77 45d 8d30mE 100m " + scale + " :t\n");
         EXPECT_EQ(run.console, FatalAt(5, "Syntax error : RefPoint77 invalid scale factor 0.0"));
-        EXPECT_BYTES(RangeObject(run), "");
+        EXPECT_BYTES(ObjectRecords(run), "");
     }
 }
 
@@ -250,7 +196,7 @@ TEST(RefPoint, RejectedWordLeavesZerosAndTheFullRecord) {
         {"RefPoint 45d 8d30mE 12.5m 2 :t\n:t\n",
          "2F 00 20 00 00 00 00 00 00 00 00 80 00 00"
          " 00 00 AA 4E 4C 00  00 00 B6 60 0B 06  00 00 00 00  00 00",
-         "\rError at Line 5 : Unknown Alt. format 12.5m\r\n" + TagEcho(6, ":t") + Normal},
+         ErrorAt(5, "Unknown Alt. format 12.5m") + TagEcho(6, ":t") + NormalStop},
         {"RefPoint77 45D 8d30mE 100m 2 :t\n",
          "77 00 00 00 00 00 00 00 00 00 00 80 00 00"
          " 00 00 00 00 00 00  00 00 B6 60 0B 06  00 00 64 00  00 00",
@@ -261,7 +207,7 @@ TEST(RefPoint, RejectedWordLeavesZerosAndTheFullRecord) {
          FatalAt(5, "Unknown Lon. format 8dX")},
         {"RotatedCall 90 " + longAngle + " 90 :r\n:r\nPerspective\n",
          "33 00 0A 00 FF 3F 00 00 FF 3F  76 00",
-         "\rError at Line 5 : Too Long Deg. Unit " + longAngle + "\r\n" + TagEcho(6, ":r") + Normal},
+         ErrorAt(5, "Too Long Deg. Unit " + longAngle) + TagEcho(6, ":r") + NormalStop},
     });
 }
 

@@ -8,26 +8,8 @@
 
 namespace {
 
-const std::string Normal = "\rNormal Compiler Stop";
-const std::string Fatal = "\rFatal Error Compiler Stop!";
-constexpr int FirstLine = 5;            // line of the first object command
-
-std::string Err(int line, const std::string& text) {
-    return "\rError at Line " + std::to_string(line) + " : " + text + "\r\n";
-}
-
-// Compiles commands inside the one range object of a one-entry section.
-Output CompileObject(const std::string& commands) {
-    return CompileText("Section 9\nLatRange 0d 0d\nEOR\n:\n" + commands + "EOR\nEOR\n");
-}
-
-// The bytes from the range object on (after the entry and the list's 0 byte).
-Bytes ObjectBytes(const Output& run) {
-    Bytes body = run.Body();
-    if (body.size() < 10) return {};
-    return Bytes(body.begin() + 10, body.end());
-}
-
+// Object lines that name the row themselves, the bytes from the range object
+// on and the console text.
 struct RecordCase {
     std::string commands;
     const char* bytes;                  // the range object on, EOR bytes included
@@ -38,9 +20,7 @@ struct RecordCase {
 void ExpectCases(const std::vector<RecordCase>& cases) {
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.commands);
-        Output run = CompileObject(c.commands);
-        EXPECT_EQ(run.console, c.console);
-        EXPECT_BYTES(ObjectBytes(run), c.bytes);
+        ExpectObject(c.commands, c.bytes, c.console, ObjectBytes);
     }
 }
 
@@ -48,7 +28,7 @@ TEST(LinkFile, CopiesTheFileAndMovesOn) {
     std::string file = TempPath("three.obj");
     WriteFile(file, Hex("01 02 03"));
     Output run = CompileObject("Link " + file + "\nLink " + file + "\nReturn\n");
-    EXPECT_EQ(run.console, Normal);
+    EXPECT_EQ(run.console, NormalStop);
     EXPECT_BYTES(ObjectBytes(run), "01 02 03  01 02 03  22 00  00 00");
 }
 
@@ -56,14 +36,14 @@ TEST(LinkFile, SizeLimit) {
     std::string exact = TempPath("exact.obj");
     WriteFile(exact, Bytes(60000, 0x11));
     Output run = CompileObject("Link " + exact + "\nStop\n");
-    EXPECT_EQ(run.console, Normal);
+    EXPECT_EQ(run.console, NormalStop);
     EXPECT_EQ(ObjectBytes(run).size(), 60003u);
 
     for (size_t size : {size_t{60001}, size_t{70000}}) {
         std::string big = TempPath("big.obj");
         WriteFile(big, Bytes(size, 0x11));
         run = CompileObject("Link " + big + "\n");
-        EXPECT_EQ(run.console, Err(FirstLine, "File Error : " + big + " Too large") + Fatal);
+        EXPECT_EQ(run.console, ErrorAt(FirstObjectLine, "File Error : " + big + " Too large") + FatalStop);
         EXPECT_TRUE(ObjectBytes(run).empty());
     }
 }
@@ -87,7 +67,7 @@ TEST(LinkFile, Errors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Output run = CompileObject("Link " + c.name + "\n");
-        EXPECT_EQ(run.console, Err(FirstLine, c.message) + Fatal);
+        EXPECT_EQ(run.console, ErrorAt(FirstObjectLine, c.message) + FatalStop);
         EXPECT_TRUE(ObjectBytes(run).empty());
     }
 }
@@ -95,68 +75,55 @@ TEST(LinkFile, Errors) {
 TEST(BitmapRecord, NameFieldAndNumbers) {
     ExpectCases({
         {"Bitmap tex1.r8\n",
-         "18 00 00 00  00 00 01 00 00 00  74 65 78 31 20 20 20 20 2E 72 38 20  00 00  00 00", Normal},
+         "18 00 00 00  00 00 01 00 00 00  74 65 78 31 20 20 20 20 2E 72 38 20  00 00  00 00", NormalStop},
         {"Bitmap GROUND\n",
-         "18 00 00 00  00 00 01 00 00 00  47 52 4F 55 4E 44 20 20 2E 20 20 20  00 00  00 00", Normal},
+         "18 00 00 00  00 00 01 00 00 00  47 52 4F 55 4E 44 20 20 2E 20 20 20  00 00  00 00", NormalStop},
         {"Bitmap abcdefghijk\n",
-         "18 00 00 00  00 00 01 00 00 00  61 62 63 64 65 66 67 68 2E 6A 6B 20  00 00  00 00", Normal},
+         "18 00 00 00  00 00 01 00 00 00  61 62 63 64 65 66 67 68 2E 6A 6B 20  00 00  00 00", NormalStop},
         {"Bitmap abcdefghijklmnopqrstuvwxyz.ext\n",
-         "18 00 00 00  00 00 01 00 00 00  61 62 63 64 65 66 67 68 2E 6A 6B 6C  00 00  00 00", Normal},
+         "18 00 00 00  00 00 01 00 00 00  61 62 63 64 65 66 67 68 2E 6A 6B 6C  00 00  00 00", NormalStop},
         {"Bitmap a.b.c\n",
-         "18 00 00 00  00 00 01 00 00 00  61 20 20 20 20 20 20 20 2E 63 20 20  00 00  00 00", Normal},
+         "18 00 00 00  00 00 01 00 00 00  61 20 20 20 20 20 20 20 2E 63 20 20  00 00  00 00", NormalStop},
         {"Bitmap t.r8 5\n",
-         "18 00 00 00  05 00 01 00 00 00  74 20 20 20 20 20 20 20 2E 72 38 20  00 00  00 00", Normal},
+         "18 00 00 00  05 00 01 00 00 00  74 20 20 20 20 20 20 20 2E 72 38 20  00 00  00 00", NormalStop},
         {"Bitmap t.r8 5 6 -7\n",
-         "18 00 00 00  05 00 F9 FF 06 00  74 20 20 20 20 20 20 20 2E 72 38 20  00 00  00 00", Normal},
-        {"Palette a.bcde\n", "19 00  61 20 20 20 20 20 20 20 2E 62 63 64  00 00  00 00", Normal},
-        {"Bitmap\n", "", Err(FirstLine, "Syntax error : Bitmap parameter 1 (bitmap name) missing") + Fatal},
-        {"Palette\n", "", Err(FirstLine, "Syntax error : Palette parameter 1 (bitmap name) missing") + Fatal},
+         "18 00 00 00  05 00 F9 FF 06 00  74 20 20 20 20 20 20 20 2E 72 38 20  00 00  00 00", NormalStop},
+        {"Palette a.bcde\n", "19 00  61 20 20 20 20 20 20 20 2E 62 63 64  00 00  00 00", NormalStop},
+        {"Bitmap\n", "", ErrorAt(FirstObjectLine, "Syntax error : Bitmap parameter 1 (bitmap name) missing") + FatalStop},
+        {"Palette\n", "", ErrorAt(FirstObjectLine, "Syntax error : Palette parameter 1 (bitmap name) missing") + FatalStop},
     });
 }
 
 TEST(VariableCommands, SetVar) {
     ExpectCases({
-        {"SetVar 2f0 ff\n", "26 00 F0 02 FF 00  00 00", Normal},
-        {"SetVar 10 10\n", "26 00 10 00 10 00  00 00", Normal},
-        {"SetVar zz 12345\n", "26 00 00 00 45 23  00 00", Normal},
-        {"SetVar\n", "", Err(FirstLine, "Syntax error : SetVar parameter 1 (var #) missing") + Fatal},
-        {"SetVar 1\n", "", Err(FirstLine, "Syntax error : SetVar parameter 2 (value) missing") + Fatal},
+        {"SetVar 2f0 ff\n", "26 00 F0 02 FF 00  00 00", NormalStop},
+        {"SetVar 10 10\n", "26 00 10 00 10 00  00 00", NormalStop},
+        {"SetVar zz 12345\n", "26 00 00 00 45 23  00 00", NormalStop},
+        {"SetVar\n", "", ErrorAt(FirstObjectLine, "Syntax error : SetVar parameter 1 (var #) missing") + FatalStop},
+        {"SetVar 1\n", "", ErrorAt(FirstObjectLine, "Syntax error : SetVar parameter 2 (value) missing") + FatalStop},
     });
 }
 
 TEST(VariableCommands, RangeJumps) {
-    const std::string tag = "\rLine 6 : Jump tag :t\r\n";
+    const std::string tag = TagEcho(FirstObjectLine + 1, ":t");
     ExpectCases({
-        {"VarRangeJump 10 0 5 :t\n:t\n", "24 00 0A 00 0A 00 00 00 05 00  00 00", tag + Normal},
+        {"VarRangeJump 10 0 5 :t\n:t\n", "24 00 0A 00 0A 00 00 00 05 00  00 00", tag + NormalStop},
         {"VecRangeJump 0 1 0 300000 :t\n:t\n",
-         "25 00 0E 00 00 00 01 00 00 00 E0 93 04 00  00 00", tag + Normal},
+         "25 00 0E 00 00 00 01 00 00 00 E0 93 04 00  00 00", tag + NormalStop},
         {"VecRangeJump -1 70000 x -2 :t\n:t\n",
-         "25 00 0E 00 FF FF 70 11 00 00 FE FF FF FF  00 00", tag + Normal},
+         "25 00 0E 00 FF FF 70 11 00 00 FE FF FF FF  00 00", tag + NormalStop},
         {"VarRangeJump 1 -2 70000 t\n", "24 00 00 00 01 00 FE FF 70 11",
-         Err(FirstLine, "Invalid jump tag t : missing ':'") + Fatal},
+         ErrorAt(FirstObjectLine, "Invalid jump tag t : missing ':'") + FatalStop},
         {"VecRangeJump 1 2 3 4 :toolongtag\n", "25 00 00 00 01 00 02 00 03 00 04 00 00 00",
-         Err(FirstLine, "Invalid jump tag :toolongtag : too long") + Fatal},
+         ErrorAt(FirstObjectLine, "Invalid jump tag :toolongtag : too long") + FatalStop},
     });
 }
 
 TEST(VariableCommands, RangeJumpMissingParameters) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"VarRangeJump", "VarRangeJump parameter 1 (Var Type)"},
-        {"VarRangeJump 1", "VarRangeJump parameter 2 (Min Value)"},
-        {"VarRangeJump 1 2", "VarRangeJump parameter 3 (Max Value)"},
-        {"VarRangeJump 1 2 3", "VarRangeJump parameter 4 (Jump Target)"},
-        {"VecRangeJump", "VecRangeJump parameter 1 (vE)"},
-        {"VecRangeJump 1", "VecRangeJump parameter 2 (vA)"},
-        {"VecRangeJump 1 2", "VecRangeJump parameter 3 (vN)"},
-        {"VecRangeJump 1 2 3", "VecRangeJump parameter 4 (range)"},
-        {"VecRangeJump 1 2 3 4", "VecRangeJump parameter 5 (Jump Target)"},
-    };
-    for (const auto& [line, message] : cases) {
-        SCOPED_TRACE(line);
-        Output run = CompileObject(std::string(line) + "\n");
-        EXPECT_EQ(run.console, Err(FirstLine, std::string("Syntax error : ") + message + " missing") + Fatal);
-        EXPECT_TRUE(ObjectBytes(run).empty());
-    }
+    ExpectMissingParameters({
+        {"VarRangeJump", {"1", "2", "3", ":t"}, {"Var Type", "Min Value", "Max Value", "Jump Target"}},
+        {"VecRangeJump", {"1", "2", "3", "4", ":t"}, {"vE", "vA", "vN", "range", "Jump Target"}},
+    });
 }
 
 }  // namespace

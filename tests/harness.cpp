@@ -1,6 +1,7 @@
 // Test helpers shared by every test file.
 #include "harness.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -106,4 +107,77 @@ ProgramRun RunProgram(const std::string& program, const std::string& arguments) 
     int raw = ::pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
+}
+
+std::string ErrorAt(int line, const std::string& text) {
+    return "\rError at Line " + std::to_string(line) + " : " + text + "\r\n";
+}
+
+std::string FatalAt(int line, const std::string& text) { return ErrorAt(line, text) + FatalStop; }
+
+std::string TagEcho(int line, const std::string& tag) {
+    return "\rLine " + std::to_string(line) + " : Jump tag " + tag + "\r\n";
+}
+
+std::string ObjectSource(const std::string& lines) {
+    return "Section 9\nLatRange 1d 2d\nEOR\n:\n" + lines + "EOR\nEOR\n";
+}
+
+Output CompileObject(const std::string& lines) { return CompileText(ObjectSource(lines)); }
+
+Bytes ObjectBytes(const Output& run) {
+    Bytes body = run.Body();
+    if (body.size() < 10) return {};
+    return Bytes(body.begin() + 10, body.end());
+}
+
+Bytes ObjectRecords(const Output& run) {
+    Bytes object = ObjectBytes(run);
+    if (run.console.ends_with(NormalStop) && object.size() >= 2) object.resize(object.size() - 2);
+    return object;
+}
+
+void ExpectSourceCases(const std::vector<SourceCase>& cases) {
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Output run = CompileText(c.source);
+        EXPECT_BYTES(run.Body(), c.body);
+        EXPECT_EQ(run.console, c.console);
+    }
+}
+
+void ExpectObject(const std::string& lines, const std::string& bytes, const std::string& console,
+                  ObjectView view) {
+    Output run = CompileObject(lines);
+    EXPECT_EQ(run.console, console);
+    EXPECT_BYTES(view(run), bytes);
+}
+
+void ExpectObjectCases(const std::vector<ObjectCase>& cases) {
+    for (const ObjectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectObject(c.lines, c.bytes, c.console, ObjectBytes);
+    }
+}
+
+void ExpectObjectRecordCases(const std::vector<ObjectCase>& cases) {
+    for (const ObjectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectObject(c.lines, c.bytes, c.console, ObjectRecords);
+    }
+}
+
+void ExpectMissingParameters(const std::vector<ParameterCase>& cases) {
+    for (const ParameterCase& c : cases) {
+        std::string line = c.keyword;
+        for (size_t n = 0; n < c.labels.size(); ++n) {
+            SCOPED_TRACE(line);
+            Output run = CompileObject(line + "\n");
+            EXPECT_EQ(run.console, FatalAt(FirstObjectLine, "Syntax error : " + c.keyword + " parameter " +
+                                                                std::to_string(n + 1) + " (" + c.labels[n] +
+                                                                ") missing"));
+            EXPECT_BYTES(ObjectBytes(run), "");
+            line += " " + c.parameters[n];
+        }
+    }
 }

@@ -44,5 +44,71 @@ struct ProgramRun {
 };
 ProgramRun RunProgram(const std::string& program, const std::string& arguments);
 
+// ---- Console texts ----------------------------------------------------------
+// The three lines that close a run.
+inline const std::string NormalStop = "\rNormal Compiler Stop";
+inline const std::string FatalStop = "\rFatal Error Compiler Stop!";
+inline const std::string EofStop = "\rUnexpected EOF Stop";
+
+// "\rError at Line <line> : <text>\r\n".
+std::string ErrorAt(int line, const std::string& text);
+// An error at `line` that stops the run: ErrorAt and FatalStop.
+std::string FatalAt(int line, const std::string& text);
+// The echo of the jump tag line `tag` at `line`.
+std::string TagEcho(int line, const std::string& tag);
+
+// ---- Object lines -----------------------------------------------------------
+constexpr int FirstObjectLine = 5;      // line of the first object line in ObjectSource
+
+// A section 9 of one band whose one range object holds `lines`.
+std::string ObjectSource(const std::string& lines);
+// Compiles ObjectSource(lines).
+Output CompileObject(const std::string& lines);
+// The bytes from the range object on (behind the one entry and the list's
+// 0 byte), the closing 0 bytes included.
+Bytes ObjectBytes(const Output& run);
+// The range object's own bytes: ObjectBytes less the two closing 0 bytes
+// when the run got that far (a normal stop).
+Bytes ObjectRecords(const Output& run);
+
+// ---- Case tables ------------------------------------------------------------
+// A whole source with the exact bytes behind header and banner and the
+// exact console text it must give.
+struct SourceCase {
+    const char* name;
+    std::string source;
+    std::string body;
+    std::string console;
+};
+// Compiles each case and compares Body() and the console.
+void ExpectSourceCases(const std::vector<SourceCase>& cases);
+
+// Object lines with the exact bytes they leave and the exact console text.
+struct ObjectCase {
+    const char* name;
+    std::string lines;                  // object lines from FirstObjectLine on
+    std::string bytes;
+    std::string console;
+};
+// Which bytes of a run a case compares: ObjectBytes or ObjectRecords.
+using ObjectView = Bytes (*)(const Output& run);
+// Compiles `lines` with CompileObject; compares the console and view(run).
+void ExpectObject(const std::string& lines, const std::string& bytes, const std::string& console,
+                  ObjectView view);
+// Compiles each case with CompileObject; compares ObjectBytes and the console.
+void ExpectObjectCases(const std::vector<ObjectCase>& cases);
+// The same, comparing ObjectRecords instead.
+void ExpectObjectRecordCases(const std::vector<ObjectCase>& cases);
+
+// A keyword with a complete set of its required parameters and their labels.
+struct ParameterCase {
+    std::string keyword;
+    std::vector<std::string> parameters;
+    std::vector<std::string> labels;    // the label of each required one
+};
+// Each object line that stops before required parameter n reports parameter
+// n missing, stops the run and writes nothing.
+void ExpectMissingParameters(const std::vector<ParameterCase>& cases);
+
 // Compares bytes and shows both in hexadecimal when they differ.
 #define EXPECT_BYTES(actual, expected_hex) EXPECT_EQ(HexOf(actual), HexOf(Hex(expected_hex)))

@@ -7,9 +7,6 @@
 
 namespace {
 
-const std::string Normal = "\rNormal Compiler Stop";
-const std::string Fatal = "\rFatal Error Compiler Stop!";
-
 // A compiled section file of `length` bytes counting 0, 1, 2, ...
 std::string SectionFile(size_t length) {
     Bytes bytes(length);
@@ -41,7 +38,7 @@ TEST(HeaderId, EchoesAndWritesTheLow16Bits) {
     };
     for (const IdCase& c : cases) {
         Output run = CompileText(c.source);
-        EXPECT_EQ(run.console, c.console + Normal) << c.source;
+        EXPECT_EQ(run.console, c.console + NormalStop) << c.source;
         EXPECT_BYTES(run.At(0, 2), c.word);
         EXPECT_EQ(run.status, 0);
     }
@@ -53,7 +50,7 @@ TEST(HeaderBounds, MissingValuesAreReportedAndNotFatal) {
               "\rError at Line 1 : Missing Lat Value\r\n"
               "\rError at Line 2 : Missing Lat Value\r\n"
               "\rError at Line 3 : Missing Lon. Value\r\n"
-              "\rError at Line 4 : Missing Lon. Value\r\n" + Normal);
+              "\rError at Line 4 : Missing Lon. Value\r\n" + NormalStop);
     EXPECT_EQ(run.At(0, 128), Bytes(128, 0));
 }
 
@@ -62,7 +59,7 @@ TEST(HeaderKeywords, AreCaseSensitive) {
     EXPECT_EQ(run.console,
               "\rError at Line 1 : Unrecognized command word id\r\n"
               "\rError at Line 2 : Unrecognized command word section\r\n"
-              "\rError at Line 3 : Unrecognized command word Maxnorth\r\n" + Normal);
+              "\rError at Line 3 : Unrecognized command word Maxnorth\r\n" + NormalStop);
     EXPECT_EQ(run.At(0, 128), Bytes(128, 0));
 }
 
@@ -71,7 +68,7 @@ TEST(HeaderSection, SlotOffsetsOfCopiedSections) {
     for (auto [section, offset] : slots) {
         std::string file = SectionFile(3);
         Output run = CompileText("Section " + std::to_string(section) + " " + file + "\nID 4\n");
-        EXPECT_EQ(run.console, "\rID word 4\r\n" + Normal);
+        EXPECT_EQ(run.console, "\rID word 4\r\n" + NormalStop);
         Bytes expectedHeader(128, 0);
         expectedHeader[0] = 4;
         expectedHeader[offset] = static_cast<uint8_t>(BodyStart());
@@ -92,7 +89,7 @@ TEST(HeaderSection, CopiedFilesFollowEachOther) {
     std::string first = SectionFile(2);
     std::string second = SectionFile(60000);
     Output run = CompileText("Section 1 " + first + "\nSection 2 " + second + "\n");
-    EXPECT_EQ(run.console, Normal);
+    EXPECT_EQ(run.console, NormalStop);
     ASSERT_EQ(run.bytes.size(), BodyStart() + 60002);
     uint32_t start = static_cast<uint32_t>(BodyStart());
     EXPECT_EQ(run.At(26, 4), Bytes({static_cast<uint8_t>(start), 0, 0, 0}));
@@ -104,7 +101,7 @@ TEST(HeaderSection, LongFileNamesWork) {
     std::string file = SectionFile(1);
     ASSERT_GT(file.size(), 19u);
     Output run = CompileText("Section 3 " + file + "\n");
-    EXPECT_EQ(run.console, Normal);
+    EXPECT_EQ(run.console, NormalStop);
     EXPECT_BYTES(run.Body(), "00");
 }
 
@@ -131,7 +128,7 @@ TEST(HeaderSection, ErrorsAreFatalAndWriteNothing) {
     };
     for (const SectionError& c : cases) {
         Output run = CompileText(c.source + "ID 1\n");
-        EXPECT_EQ(run.console, "\rError at Line 1 : " + c.message + "\r\n" + Fatal) << c.source;
+        EXPECT_EQ(run.console, "\rError at Line 1 : " + c.message + "\r\n" + FatalStop) << c.source;
         EXPECT_EQ(run.At(0, 128), Bytes(128, 0)) << c.source;
         EXPECT_EQ(run.Body().size(), 0u) << c.source;
     }
@@ -141,6 +138,6 @@ TEST(HeaderSection, TopLevelWordsInsideASectionGoToTheSection) {
     Output run = CompileText("Section 7\nSection 5 x\nID 4\n");
     EXPECT_EQ(run.console,
               "\rError at Line 2 : Unsupported section 5\r\n"
-              "\rError at Line 3 : Unsupported section 4\r\n\rUnexpected EOF Stop");
+              "\rError at Line 3 : Unsupported section 4\r\n" + EofStop);
     EXPECT_BYTES(run.At(0, 2), "00 00");
 }

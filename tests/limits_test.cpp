@@ -14,11 +14,6 @@ std::string Repeat(const std::string& text, int times) {
     return all;
 }
 
-// A section 9 of one band whose range object holds `lines`.
-std::string InObject(const std::string& lines) {
-    return "Section 9\nLatRange 1d 2d\nEOR\n:\n" + lines + "EOR\nEOR\n";
-}
-
 // A file of `length` bytes to link.
 std::string LinkedFile(int length) {
     std::string path = TempPath("linked.obj");
@@ -54,16 +49,16 @@ const Limit Limits[] = {
     {"Area entries", 100,
      [](int n) { return "Section 11\n" + Repeat("Area A\n", n) + "EndArea\n" + Repeat(":\nEOR\n", n) + "EOR\n"; },
      "Too many Area definitions", true},
-    {"waiting jump references", 100, [](int n) { return InObject(Repeat("Jump :t\n", n) + ":t\n"); },
+    {"waiting jump references", 100, [](int n) { return ObjectSource(Repeat("Jump :t\n", n) + ":t\n"); },
      "Jump stack full.", true},
     {"points of an automatic VecPoly", 1000,
-     [](int n) { return InObject("Points 0\n0 0 0\n10 0 0\n10 10 0\n/\nVecPoly auto\n" + PointNumbers(n) + "/\n"); },
+     [](int n) { return ObjectSource("Points 0\n0 0 0\n10 0 0\n10 10 0\n/\nVecPoly auto\n" + PointNumbers(n) + "/\n"); },
      "Too many points", true},
-    {"linked file bytes", 60000, [](int n) { return InObject("Link " + LinkedFile(n) + "\n"); }, "Too large", true},
+    {"linked file bytes", 60000, [](int n) { return ObjectSource("Link " + LinkedFile(n) + "\n"); }, "Too large", true},
     {"jump tag length", 9,
      [](int n) {
          std::string tag = ":" + std::string(static_cast<size_t>(n - 1), 't');
-         return InObject("Jump " + tag + "\n" + tag + "\n");
+         return ObjectSource("Jump " + tag + "\n" + tag + "\n");
      },
      "too long", true},
     {"latitude text", 99, [](int n) { return "MaxNorth " + std::string(static_cast<size_t>(n - 2), '0') + "dN\n"; },
@@ -71,10 +66,10 @@ const Limit Limits[] = {
     {"longitude text", 99, [](int n) { return "MaxEast " + std::string(static_cast<size_t>(n - 2), '0') + "dE\n"; },
      "Too Long Lon. Unit", true},
     {"altitude text", 99,
-     [](int n) { return InObject("RefPoint 1d 1d " + std::string(static_cast<size_t>(n - 1), '0') + "m 1 :r\n:r\n"); },
+     [](int n) { return ObjectSource("RefPoint 1d 1d " + std::string(static_cast<size_t>(n - 1), '0') + "m 1 :r\n:r\n"); },
      "Too Long Lon. Unit", false},
     {"angle text", 99,
-     [](int n) { return InObject("RotatedCall 0 0 " + std::string(static_cast<size_t>(n), '0') + " :r\n:r\n"); },
+     [](int n) { return ObjectSource("RotatedCall 0 0 " + std::string(static_cast<size_t>(n), '0') + " :r\n:r\n"); },
      "Too Long Deg. Unit", false},
 };
 
@@ -88,20 +83,20 @@ TEST(Limits, EdgeIsAcceptedAndOnePastIsReported) {
 
         Output past = CompileText(limit.source(limit.edge + 1));
         EXPECT_NE(past.console.find(limit.pastMessage), std::string::npos) << limit.name << ": " << past.console;
-        bool stopped = past.console.find("\rFatal Error Compiler Stop!") != std::string::npos;
+        bool stopped = past.console.find(FatalStop) != std::string::npos;
         EXPECT_EQ(stopped, limit.fatal) << limit.name;
     }
 }
 
 TEST(HostileInput, MillionEmptyLinesCompile) {
     Output run = CompileText(std::string(1000000, '\n'));
-    EXPECT_EQ(run.console, "\rNormal Compiler Stop");
+    EXPECT_EQ(run.console, NormalStop);
     EXPECT_EQ(run.bytes.size(), BodyStart());
 }
 
 TEST(HostileInput, TenMillionCharacterLineStopsAtTheBufferEnd) {
     Output run = CompileText(std::string(10000000, 'x'));
-    EXPECT_EQ(run.console, "\rError at Line 1 : Line too long\r\n\rFatal Error Compiler Stop!");
+    EXPECT_EQ(run.console, FatalAt(1, "Line too long"));
     EXPECT_EQ(run.bytes.size(), BodyStart());
 }
 
@@ -109,8 +104,7 @@ TEST(HostileInput, LinkedDevicesAndFoldersAreRefusedAtOnce) {
     std::string folder = TempPath("folder");
     std::filesystem::create_directory(folder);
     for (const std::string& name : {folder, std::string("/dev/zero"), std::string("/dev/stdin")}) {
-        Output run = CompileText(InObject("Link " + name + "\n"));
-        EXPECT_EQ(run.console, "\rError at Line 5 : File Error : " + name + " is not a regular file.\r\n"
-                               "\rFatal Error Compiler Stop!");
+        Output run = CompileObject("Link " + name + "\n");
+        EXPECT_EQ(run.console, FatalAt(FirstObjectLine, "File Error : " + name + " is not a regular file."));
     }
 }

@@ -4,89 +4,66 @@
 
 #include "harness.h"
 
-namespace {
-
-const std::string Normal = "\rNormal Compiler Stop";
-const std::string Fatal = "\rFatal Error Compiler Stop!";
-const std::string Eof = "\rUnexpected EOF Stop";
-
-std::string Err(int line, const std::string& text) {
-    return "\rError at Line " + std::to_string(line) + " : " + text + "\r\n";
-}
-
-struct StructureCase {
-    const char* name;
-    std::string source;
-    const char* body;                   // bytes behind header and banner
-    std::string console;
-};
-
 TEST(ObjectSection, LayoutAndErrors) {
-    const StructureCase cases[] = {
-        {"empty section", "Section 9\nEOR\nEOR\n", "00 00", Normal},
+    ExpectSourceCases({
+        {"empty section", "Section 9\nEOR\nEOR\n", "00 00", NormalStop},
         {"entries in source order, extra words ignored",
          "Section 9\nLatRange 46d 45d 47d\nEOR\n:\nEOR\nEOR\n",
-         "15 00 27 27 26 0A 00 00 00  00  00  00", Normal},
+         "15 00 27 27 26 0A 00 00 00  00  00  00", NormalStop},
         {"two objects closed by EndSec",
          "Section 9\nLatRange 0d 0d\nLatRange 0d 0d\nEOR\n:\nStop\nEOR\n:\nEOR\nEndSec\n",
-         "15 00 00 00 00 13 00 00 00  15 00 00 00 00 15 00 00 00  00  00 00  00", Normal},
+         "15 00 00 00 00 13 00 00 00  15 00 00 00 00 15 00 00 00  00  00 00  00", NormalStop},
         {"two objects closed by EOR",
          "Section 9\nLatRange 0d 0d\nLatRange 0d 0d\nEOR\n:\nStop\nEOR\n:\nEOR\nEOR\n",
-         "15 00 00 00 00 13 00 00 00  15 00 00 00 00 15 00 00 00  00  00 00  00  00", Normal},
+         "15 00 00 00 00 13 00 00 00  15 00 00 00 00 15 00 00 00  00  00 00  00  00", NormalStop},
         {"second ':' re-points the entry",
          "Section 9\nLatRange 0d 0d\nEOR\n:\nStop\n:\nReturn\nEOR\nEndSec\n",
-         "15 00 00 00 00 0B 00 00 00  00  00  22 00  00", Normal},
+         "15 00 00 00 00 0B 00 00 00  00  00  22 00  00", NormalStop},
         {"unknown word between objects goes on",
          "Section 9\nLatRange 0d 0d\nEOR\nMoveTo 1 2 3\n:\nEOR\nEOR\n",
          "15 00 00 00 00 0A 00 00 00  00  00  00",
-         Err(4, "Unrecognized command word MoveTo") + Normal},
+         ErrorAt(4, "Unrecognized command word MoveTo") + NormalStop},
         {"unknown word in an object goes on",
          "Section 9\nLatRange 0d 0d\nEOR\n:\nmoveto 1 2 3\nStop\nEOR\nEOR\n",
          "15 00 00 00 00 0A 00 00 00  00  00  00  00",
-         Err(5, "Unrecognized command word moveto") + Normal},
+         ErrorAt(5, "Unrecognized command word moveto") + NormalStop},
         {"top-level word inside the section", "Section 9\nID 5\nEOR\nEOR\n", "00 00",
-         Err(2, "Unrecognized command word ID") + Normal},
+         ErrorAt(2, "Unrecognized command word ID") + NormalStop},
         {"rejected latitude leaves its field 0", "Section 9\nLatRange 91d 45d\n",
-         "15 00 00 27 26 00 00 00 00", Err(2, "Lat. value too large 91d") + Fatal},
+         "15 00 00 27 26 00 00 00 00", ErrorAt(2, "Lat. value too large 91d") + FatalStop},
         {"LatRange after the list", "Section 9\nEOR\nLatRange 0d 0d\n", "00",
-         Err(3, "Misplaced 'LatRange'") + Fatal},
+         ErrorAt(3, "Misplaced 'LatRange'") + FatalStop},
         {"LatRange without its second latitude", "Section 9\nLatRange 0d\n", "",
-         Err(2, "Missing LatRange parameter(s)") + Fatal},
+         ErrorAt(2, "Missing LatRange parameter(s)") + FatalStop},
         {"LatRange without latitudes", "Section 9\nLatRange\n", "",
-         Err(2, "Missing LatRange parameter(s)") + Fatal},
+         ErrorAt(2, "Missing LatRange parameter(s)") + FatalStop},
         {"EndSec in the list", "Section 9\nEndSec\n", "",
-         Err(2, "'EndSec' within LatRange definition") + Fatal},
+         ErrorAt(2, "'EndSec' within LatRange definition") + FatalStop},
         {"EndSec in an object", "Section 9\nLatRange 0d 0d\nEOR\n:\nEndSec\n",
          "15 00 00 00 00 0A 00 00 00  00",
-         Err(5, "'EndSec' within Range object") + Fatal},
+         ErrorAt(5, "'EndSec' within Range object") + FatalStop},
         {"EOR closes with an object missing",
          "Section 9\nLatRange 0d 0d\nLatRange 0d 0d\nEOR\n:\nEOR\nEOR\n",
          "15 00 00 00 00 13 00 00 00  15 00 00 00 00 00 00 00 00  00  00  00",
-         Err(7, "Unresolved 'LatRange' definition") + Fatal},
+         ErrorAt(7, "Unresolved 'LatRange' definition") + FatalStop},
         {"EndSec closes with an object missing", "Section 9\nLatRange 0d 0d\nEOR\nEndSec\n",
-         "15 00 00 00 00 00 00 00 00  00", Err(4, "Unresolved 'LatRange' definition") + Fatal},
+         "15 00 00 00 00 00 00 00 00  00", ErrorAt(4, "Unresolved 'LatRange' definition") + FatalStop},
         {"':' with no entry left",
          "Section 9\nLatRange 0d 0d\nEOR\n:\nEOR\n:\n",
          "15 00 00 00 00 0A 00 00 00  00  00",
-         Err(6, "Undefined 'LatRange' object : 1") + Fatal},
+         ErrorAt(6, "Undefined 'LatRange' object : 1") + FatalStop},
         {"':' in an empty open list", "Section 9\n:\n", "",
-         Err(2, "Undefined 'LatRange' object : 0") + Fatal},
+         ErrorAt(2, "Undefined 'LatRange' object : 0") + FatalStop},
         {"':' in an open list", "Section 9\nLatRange 0d 0d\n:\n",
-         "15 00 00 00 00 00 00 00 00", Err(3, "Undefined 'LatRange' object : 1") + Fatal},
-        {"section left open", "Section 9\nEOR\n", "00", Eof},
-    };
-    for (const StructureCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Output run = CompileText(c.source);
-        EXPECT_EQ(run.console, c.console);
-        EXPECT_BYTES(run.Body(), c.body);
-    }
+         "15 00 00 00 00 00 00 00 00", ErrorAt(3, "Undefined 'LatRange' object : 1") + FatalStop},
+        {"section left open", "Section 9\nEOR\n", "00", EofStop},
+    });
 }
 
 TEST(ObjectSection, ThirdObjectOfTwoEntriesIsUndefined) {
     Output run = CompileText(
         "Section 9\nLatRange 0d 0d\nLatRange 0d 0d\nEOR\n:\nEOR\n:\nEOR\n:\n");
-    EXPECT_EQ(run.console, Err(9, "Undefined 'LatRange' object : 2") + Fatal);
+    EXPECT_EQ(run.console, ErrorAt(9, "Undefined 'LatRange' object : 2") + FatalStop);
 }
 
 TEST(ObjectSection, ErrorInListLeavesHeaderSlotOnly) {
@@ -100,7 +77,7 @@ TEST(ObjectSection, TwoHundredEntriesAndNoMore) {
     std::string source = "Section 9\n";
     for (int i = 0; i < 201; ++i) source += "LatRange 0d 0d\n";
     Output run = CompileText(source);
-    EXPECT_EQ(run.console, Err(202, "Too many LatRange definitions") + Fatal);
+    EXPECT_EQ(run.console, ErrorAt(202, "Too many LatRange definitions") + FatalStop);
     EXPECT_EQ(run.Body().size(), 200u * 9);
 }
 
@@ -111,7 +88,7 @@ TEST(ObjectSection, ObjectPointersAreRelativeToTheSection) {
         "Section 9\nEOR\nEOR\n"
         "Section 9\nLatRange 0d 0d\nEOR\n:\nReturn\nEOR\nEOR\n");
     EXPECT_BYTES(run.Body(), "00 00  15 00 00 00 00 0A 00 00 00  00  22 00  00  00");
-    EXPECT_EQ(run.console, Normal);
+    EXPECT_EQ(run.console, NormalStop);
 }
 
 TEST(ObjectSection, RangeObjectClearsDrawingState) {
@@ -120,10 +97,8 @@ TEST(ObjectSection, RangeObjectClearsDrawingState) {
     Output run = CompileText(
         "Section 9\nLatRange 0d 0d\nLatRange 0d 0d\nEOR\n"
         ":\nMoveTo 1 2 3\nEOR\n:\nStop\nEOR\nEOR\n");
-    EXPECT_EQ(run.console, Normal);
+    EXPECT_EQ(run.console, NormalStop);
     EXPECT_BYTES(run.Body(),
                  "15 00 00 00 00 13 00 00 00  15 00 00 00 00 1C 00 00 00  00"
                  "  06 00 01 00 02 00 03 00  00  00  00  00");
 }
-
-}  // namespace

@@ -24,51 +24,29 @@ const std::string DefaultRecord =
     " 01 02 10 00 00 00 00 00 00 00 00 00"  // near end
     " 01 02 10 00 00 00 00 00 00 00 00 00"; // far end
 
-// Compiles object lines inside the one range object of a one-band section 9
-// (the first object line is line 5).
-Output CompileObject(const std::string& lines) {
-    return CompileText("Section 9\nLatRange 1d 2d\nEOR\n:\n" + lines + "EOR\nEOR\n");
-}
-
-// The bytes of the range object: behind the range list, and before the two
-// closing 0 bytes when the run got that far.
-Bytes RangeObject(const Output& run) {
-    Bytes body = run.Body();
-    if (body.size() < 10) return {};
-    size_t end = body.size();
-    if (run.console.ends_with("\rNormal Compiler Stop") && end >= 12) end -= 2;
-    return Bytes(body.begin() + 10, body.begin() + static_cast<long>(end));
-}
-
-// The default record with `hex` written over it at `offset`.
-Bytes RecordWith(size_t offset, const std::string& hex) {
+// The default record with `hex` written over it at `offset`, then the bytes
+// `after` of the records that follow it.
+Bytes RecordWith(size_t offset, const std::string& hex, const std::string& after = "") {
     Bytes record = Hex(DefaultRecord);
     Bytes patch = Hex(hex);
     for (size_t i = 0; i < patch.size(); ++i) record[offset + i] = patch[i];
+    Bytes next = Hex(after);
+    record.insert(record.end(), next.begin(), next.end());
     return record;
-}
-
-// An error at `line` that stops the run.
-std::string FatalAt(int line, const std::string& text) {
-    return "\rError at Line " + std::to_string(line) + " : " + text +
-           "\r\n\rFatal Error Compiler Stop!";
 }
 
 }  // namespace
 
 TEST(Runway, OpeningWritesTheWholeRecordWithDefaults) {
     Output run = CompileObject(Opening + "/\n");
-    EXPECT_EQ(run.console, "\rNormal Compiler Stop");
-    EXPECT_BYTES(RangeObject(run), DefaultRecord);
+    EXPECT_EQ(run.console, NormalStop);
+    EXPECT_BYTES(ObjectRecords(run), DefaultRecord);
 }
 
 TEST(Runway, NextCommandFollowsTheRecord) {
     Output run = CompileObject(Opening + "Length 1200\n/end of runway\nPerspective\n");
-    EXPECT_EQ(run.console, "\rNormal Compiler Stop");
-    Bytes expected = RecordWith(22, "B0 04");
-    expected.push_back(0x76);
-    expected.push_back(0x00);
-    EXPECT_EQ(HexOf(RangeObject(run)), HexOf(expected));
+    EXPECT_EQ(run.console, NormalStop);
+    EXPECT_EQ(HexOf(ObjectRecords(run)), HexOf(RecordWith(22, "B0 04", "76 00")));
 }
 
 struct SubStatementCase {
@@ -148,16 +126,16 @@ TEST(Runway, SubStatementsPatchTheirField) {
     for (const SubStatementCase& c : cases) {
         SCOPED_TRACE(c.lines);
         Output run = CompileObject(Opening + c.lines + "/\n");
-        EXPECT_EQ(run.console, "\rNormal Compiler Stop");
-        EXPECT_EQ(HexOf(RangeObject(run)), HexOf(RecordWith(c.offset, c.bytes)));
+        EXPECT_EQ(run.console, NormalStop);
+        EXPECT_EQ(HexOf(ObjectRecords(run)), HexOf(RecordWith(c.offset, c.bytes)));
     }
 }
 
 TEST(Runway, SlopeWarningStillWritesTheAngle) {
     Output run = CompileObject(Opening + "VASISlope Near -90\n/\n");
     EXPECT_EQ(run.console,
-              "\rError at Line 6 : Too Large Degree value -90\r\n\rNormal Compiler Stop");
-    EXPECT_EQ(HexOf(RangeObject(run)), HexOf(RecordWith(44, "01 C0")));
+              ErrorAt(6, "Too Large Degree value -90") + NormalStop);
+    EXPECT_EQ(HexOf(ObjectRecords(run)), HexOf(RecordWith(44, "01 C0")));
 }
 
 struct MissingCase {
@@ -198,33 +176,19 @@ TEST(Runway, MissingSubStatementParameterWritesNothing) {
         SCOPED_TRACE(c.line);
         Output run = CompileObject(Opening + c.line + "\n/\n");
         EXPECT_EQ(run.console, FatalAt(6, c.message));
-        EXPECT_BYTES(RangeObject(run), DefaultRecord);
+        EXPECT_BYTES(ObjectRecords(run), DefaultRecord);
     }
 }
 
 TEST(Runway, MissingOpeningParameterWritesNothing) {
-    const std::vector<MissingCase> cases = {
-        {"Runway", "Syntax error : Runway parameter 1 (Lat) missing"},
-        {"Runway 45d", "Syntax error : Runway parameter 2 (Lon) missing"},
-        {"Runway 45d 8d", "Syntax error : Runway parameter 3 (Alt) missing"},
-        {"Runway 45d 8d 100m", "Syntax error : Runway parameter 4 (Hdg) missing"},
-    };
-    for (const MissingCase& c : cases) {
-        SCOPED_TRACE(c.line);
-        Output run = CompileObject(c.line + "\n");
-        EXPECT_EQ(run.console, FatalAt(5, c.message));
-        EXPECT_BYTES(RangeObject(run), "");
-    }
+    ExpectMissingParameters({{"Runway", {"45d", "8d", "100m", "90"}, {"Lat", "Lon", "Alt", "Hdg"}}});
 }
 
 TEST(Runway, AfterTheClosingLineWordsAreCommandsAgain) {
     // "Surface" is the runway's surface inside, the first table's command after.
     Output run = CompileObject(Opening + "Surface Concrete\n/\nSurface\n");
-    EXPECT_EQ(run.console, "\rNormal Compiler Stop");
-    Bytes expected = RecordWith(30, "01 00");
-    expected.push_back(0x05);
-    expected.push_back(0x00);
-    EXPECT_EQ(HexOf(RangeObject(run)), HexOf(expected));
+    EXPECT_EQ(run.console, NormalStop);
+    EXPECT_EQ(HexOf(ObjectRecords(run)), HexOf(RecordWith(30, "01 00", "05 00")));
 }
 
 struct RejectedCase {
@@ -238,28 +202,23 @@ TEST(Runway, RejectedWordLeavesZerosAndTheFullRecord) {
     const std::string longHeading(100, '1');
     const std::vector<RejectedCase> cases = {
         {"Runway 45d 8d30mE 12.5m 90\n/\nPerspective\n", 14, "00 00 00 00",
-         "\rError at Line 5 : Unknown Alt. format 12.5m\r\n\rNormal Compiler Stop"},
+         ErrorAt(5, "Unknown Alt. format 12.5m") + NormalStop},
         {"Runway 45d 8d30mE 100m " + longHeading + "\n/\nPerspective\n", 20, "00 00",
-         "\rError at Line 5 : Too Long Deg. Unit " + longHeading +
-             "\r\n\rNormal Compiler Stop"},
+         ErrorAt(5, "Too Long Deg. Unit " + longHeading) + NormalStop},
         {"Runway 45D 8d30mE 100m 90\n", 2, "00 00 00 00 00 00",
          FatalAt(5, "Unknown Lat. format 45D")},
         {"Runway 45d 8d30mX 100m 90\n", 8, "00 00 00 00 00 00",
          FatalAt(5, "Unknown Lon. format 8d30mX")},
         {Opening + "VASISlope Far 90\nVASISlope Far " + longHeading + "\n/\nPerspective\n", 56,
          "00 00",
-         "\rError at Line 7 : Too Long Deg. Unit " + longHeading +
-             "\r\n\rNormal Compiler Stop"},
+         ErrorAt(7, "Too Long Deg. Unit " + longHeading) + NormalStop},
     };
     for (const RejectedCase& c : cases) {
         SCOPED_TRACE(c.line);
         Output run = CompileObject(c.line);
         EXPECT_EQ(run.console, c.console);
-        Bytes expected = RecordWith(c.offset, c.zeros);
-        if (run.console.ends_with("Normal Compiler Stop")) {
-            expected.push_back(0x76);       // Perspective right behind the record
-            expected.push_back(0x00);
-        }
-        EXPECT_EQ(HexOf(RangeObject(run)), HexOf(expected));
+        // Perspective right behind the record when the run went on.
+        std::string after = run.console.ends_with("Normal Compiler Stop") ? "76 00" : "";
+        EXPECT_EQ(HexOf(ObjectRecords(run)), HexOf(RecordWith(c.offset, c.zeros, after)));
     }
 }

@@ -5,11 +5,10 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "tool_files.h"
 #include "vistac.h"
 
 // The line buffer and the line counter, as the compiler has them.
@@ -29,38 +28,6 @@ uint8_t Pal[RawPaletteSize];            // the raw palette built from text
 uint8_t r, g, b;                        // last colour scanned; kept per line
 long j;                                 // colour lines read
 bool LineCut;                           // the current line was cut at buf's end
-
-// Opens a source for reading without newline translation. The program reads
-// in whole blocks of its own, so the stream keeps no buffer of its own.
-std::FILE* OpenSource(const char* name) {
-    std::FILE* file = std::fopen(name, "rb");
-    if (file) std::setvbuf(file, nullptr, _IONBF, 0);
-    return file;
-}
-
-// The length of an open file, or -1 when it has none (a pipe, say).
-long FileLength(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-    long length = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
-    return length;
-}
-
-// True when the target would overwrite the source (same file by any name).
-bool SameFile(const char* source, const char* target) {
-    std::error_code error;
-    return std::filesystem::equivalent(source, target, error) && !error;
-}
-
-// Closes the target; false (with the message) when its bytes did not land.
-bool CloseTarget(std::FILE* ofile, const char* target) {
-    bool failed = std::ferror(ofile) != 0;
-    if (std::fclose(ofile) != 0 || failed) {
-        std::printf("\r\n%s Write Error.", target);
-        return false;
-    }
-    return true;
-}
 
 // Writes the raw palette as JASC-PAL text, all in one write.
 bool WriteText(std::FILE* ofile) {
@@ -142,7 +109,7 @@ bool ReadText(std::FILE* ifile1) {
 // Converts the open source to the open target; returns the exit status.
 int Convert(std::FILE* ifile1, std::FILE* ofile, const char* source, const char* target) {
     int status = 0;
-    if (FileLength(ifile1) == RawPaletteSize) {
+    if (ToolFiles::FileLength(ifile1) == RawPaletteSize) {
         if (std::fread(Pal1, 1, sizeof Pal1, ifile1) != sizeof Pal1) {
             std::printf("\r\n%s Read Error.", source);
             status = 1;
@@ -160,29 +127,13 @@ int Convert(std::FILE* ifile1, std::FILE* ofile, const char* source, const char*
         std::fwrite(Pal, 1, sizeof Pal, ofile);   // written whatever the count
     }
     std::fclose(ifile1);
-    if (!CloseTarget(ofile, target)) status = 1;
+    if (!ToolFiles::CloseTarget(ofile, target)) status = 1;
     return status;
 }
 
 // Opens the files and converts; returns the exit status.
 int RunHueswap(const char* source, const char* target) {
-    std::FILE* ifile1 = OpenSource(source);
-    if (!ifile1) {
-        std::printf("\n%s Not Found.", source);
-        return 1;
-    }
-    if (SameFile(source, target)) {
-        std::fclose(ifile1);
-        std::printf("\n%s Creation Error : same file as the source.", target);
-        return 1;
-    }
-    std::FILE* ofile = std::fopen(target, "wb");
-    if (!ofile) {
-        std::fclose(ifile1);
-        std::printf("\n%s Creation Error.", target);
-        return 1;
-    }
-    return Convert(ifile1, ofile, source, target);
+    return ToolFiles::RunConverter(source, target, Convert);
 }
 
 }  // namespace

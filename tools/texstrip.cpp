@@ -3,47 +3,15 @@
 // its length alone; its pixel bytes are copied unchanged, in stored order.
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <vector>
+
+#include "tool_files.h"
 
 namespace {
 
 constexpr long LeadIn = 1078;           // file header, information header, colour table
 constexpr long TextureSize = 256 * 256; // one palette index per pixel
 constexpr long BitmapSize = LeadIn + TextureSize;
-
-// Opens a source for reading without newline translation. The program reads
-// in whole blocks of its own, so the stream keeps no buffer of its own.
-std::FILE* OpenSource(const char* name) {
-    std::FILE* file = std::fopen(name, "rb");
-    if (file) std::setvbuf(file, nullptr, _IONBF, 0);
-    return file;
-}
-
-// The length of an open file, or -1 when it has none (a pipe, say).
-long FileLength(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-    long length = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
-    return length;
-}
-
-// True when the target would overwrite the source (same file by any name).
-bool SameFile(const char* source, const char* target) {
-    std::error_code error;
-    return std::filesystem::equivalent(source, target, error) && !error;
-}
-
-// Closes the target; false (with the message) when its bytes did not land.
-bool CloseTarget(std::FILE* ofile, const char* target) {
-    bool failed = std::ferror(ofile) != 0;
-    if (std::fclose(ofile) != 0 || failed) {
-        std::printf("\r\n%s Write Error.", target);
-        return false;
-    }
-    return true;
-}
 
 // Copies the pixel bytes behind the lead-in in one read and one write; false
 // (with the message) when the source could not be read.
@@ -62,36 +30,20 @@ bool CopyPixels(std::FILE* ifile1, std::FILE* ofile, const char* source) {
 // source of the wrong length leaves the target empty.
 int Convert(std::FILE* ifile1, std::FILE* ofile, const char* source, const char* target) {
     bool ok = true;
-    if (FileLength(ifile1) != BitmapSize) {
+    if (ToolFiles::FileLength(ifile1) != BitmapSize) {
         std::printf("\n%s : Error.  Not a 256x256 bitmap ", source);
         ok = false;
     } else {
         ok = CopyPixels(ifile1, ofile, source);
     }
     std::fclose(ifile1);
-    if (!CloseTarget(ofile, target)) ok = false;
+    if (!ToolFiles::CloseTarget(ofile, target)) ok = false;
     return ok ? 0 : 1;
 }
 
 // Opens the files and converts; returns the exit status.
 int RunTexstrip(const char* source, const char* target) {
-    std::FILE* ifile1 = OpenSource(source);
-    if (!ifile1) {
-        std::printf("\n%s Not Found.", source);
-        return 1;
-    }
-    if (SameFile(source, target)) {
-        std::fclose(ifile1);
-        std::printf("\n%s Creation Error : same file as the source.", target);
-        return 1;
-    }
-    std::FILE* ofile = std::fopen(target, "wb");
-    if (!ofile) {
-        std::fclose(ifile1);
-        std::printf("\n%s Creation Error.", target);
-        return 1;
-    }
-    return Convert(ifile1, ofile, source, target);
+    return ToolFiles::RunConverter(source, target, Convert);
 }
 
 }  // namespace
