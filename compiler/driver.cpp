@@ -47,34 +47,29 @@ bool SameFile(const char* source, const char* target) {
     return std::filesystem::equivalent(source, target, error) && !error;
 }
 
-// A carriage return ends the line's text: it becomes a NUL in buf.
-void HideCarriageReturns(size_t length) {
-    if (!std::memchr(buf, '\r', length)) return;
-    for (size_t i = 0; i < length; ++i)
-        if (buf[i] == '\r') buf[i] = '\0';
-}
-
-// Reads and compiles every line of the source; only a line feed ends a line,
-// and text after the last line feed is never compiled.
+// Reads and compiles every line of the source. Only a line feed ends a line;
+// a carriage return becomes a NUL in buf, which ends the line's text; text
+// after the last line feed is never compiled.
 void CompileSource(SourceReader& source) {
-    size_t length = 0;                     // characters of the line in buf
+    char* out = buf;                       // next free character of buf
+    char* const limit = buf + LineSize - 1;
     while (Fail != 1 && source.Fill()) {
-        const char* start = source.Data();
-        auto end = static_cast<const char*>(std::memchr(start, '\n', source.Size()));
-        size_t count = static_cast<size_t>((end ? end : start + source.Size()) - start);
-        if (length + count > static_cast<size_t>(LineSize - 1)) {
-            FatalError("Line too long");   // nothing past buf is stored
-            break;
+        const char* p = source.Data();
+        const char* const end = p + source.Size();
+        while (p < end && Fail != 1) {
+            char c = *p++;
+            if (c == '\n') {
+                *out = '\0';
+                if (SplitTokens()) CompileLine();
+                LineNum += 1;
+                out = buf;
+            } else if (out == limit) {
+                FatalError("Line too long");   // nothing past buf is stored
+            } else {
+                *out++ = c == '\r' ? '\0' : c;
+            }
         }
-        std::memcpy(buf + length, start, count);
-        length += count;
-        source.Skip(count + (end ? 1 : 0));
-        if (!end) continue;                // the line goes on in the next block
-        buf[length] = '\0';
-        HideCarriageReturns(length);
-        if (SplitTokens()) CompileLine();
-        LineNum += 1;
-        length = 0;
+        source.Skip(static_cast<size_t>(p - source.Data()));
     }
 }
 
