@@ -96,10 +96,12 @@ void PatchLong(int32_t position, int32_t value);
 // ---- Tokens and numbers ----------------------------------------------------
 bool SplitTokens();                     // false: line refused (too many words)
 inline bool IsEmpty(const char* word) { return word[0] == '\0'; }  // a missing parameter
-// Exact, case-sensitive comparison of whole words; the first character
-// decides most lookups in the keyword tables without a call.
+// Exact, case-sensitive comparison of whole words; keywords are short, so a
+// plain loop beats a library call.
 inline bool Same(const char* word, const char* keyword) {
-    return word[0] == keyword[0] && __builtin_strcmp(word, keyword) == 0;
+    for (; *word == *keyword; ++word, ++keyword)
+        if (*word == '\0') return true;
+    return false;
 }
 int32_t DecValue(const char* word);     // decimal, 32 bits, wrapping
 int16_t Dec16(const char* word);        // decimal, low 16 bits

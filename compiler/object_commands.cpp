@@ -1,6 +1,7 @@
 // The first keyword table of the object section, the routing of continuation
 // lines to an open multi-line command, the drawing states, the simple
 // commands and the small record writers that other commands share.
+#include <array>
 #include <cstddef>
 
 #include "keyword_index.h"
@@ -55,9 +56,12 @@ constexpr ContinuationRow Continuations[] = {
 
 // The continuation handler of the open multi-line command, or null.
 LineHandler OpenContinuation() {
-    for (const ContinuationRow& row : Continuations)
-        if (row.opcode == OpenCommand) return row.handler;
-    return nullptr;
+    static const auto handlers = [] {
+        std::array<LineHandler, 256> byOpcode{};
+        for (const ContinuationRow& row : Continuations) byOpcode[row.opcode] = row.handler;
+        return byOpcode;
+    }();
+    return handlers[OpenCommand];
 }
 
 // One keyword of the table: the states that accept it, the state it enters
