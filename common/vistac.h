@@ -126,6 +126,9 @@ void CompileRangeEor();
 void CompileRangeEndSec();
 
 // ---- Encoders --------------------------------------------------------------
+// A decimal fraction up to its second decimal point, correctly rounded to
+// extended precision.
+long double ReadFraction(const char* number);
 int WriteLat(const char* text, const char* unit);
 int WriteLon(const char* text, const char* unit);
 int WriteAlt(const char* text, const char* unit);

@@ -98,11 +98,6 @@ uint64_t FieldValue(uint32_t whole, uint16_t fraction) {
     return (uint64_t{whole} << 16) | fraction;
 }
 
-// Reads a decimal fraction up to its second decimal point, in extended
-// precision, correctly rounded.
-long double ReadFraction(const char* number) {
-    return std::strtold(number, nullptr);
-}
 
 // Scans degrees, minutes and seconds with a hemisphere letter: `second` is
 // the letter that negates (S, W). Returns false on a bad character or an
@@ -354,4 +349,29 @@ int WriteDeg(const char* text) {
     if (outOfRange) LineError("Too Large Degree value %s", text);
     PutBytes(bytes, 2);
     return 2;
+}
+
+// Most numbers have few digits: then the digits as an integer and the power
+// of ten are both exact in extended precision, and their one correctly
+// rounded quotient is the value strtold gives. Longer numbers go to strtold.
+long double ReadFraction(const char* number) {
+    static const long double powers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L,
+                                         1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+    uint64_t digits = 0;
+    int count = 0;                      // digits read, leading zeros included
+    int decimals = -1;                  // digits after the point, -1 before it
+    for (const char* c = number;; ++c) {
+        if (*c >= '0' && *c <= '9') {
+            if (++count > 18) return std::strtold(number, nullptr);
+            digits = digits * 10 + static_cast<uint64_t>(*c - '0');
+            if (decimals >= 0) ++decimals;
+        } else if (*c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;                      // the end, or a second point
+        }
+    }
+    if (count == 0) return std::strtold(number, nullptr);
+    long double value = static_cast<long double>(digits);
+    return decimals > 0 ? value / powers[decimals] : value;
 }

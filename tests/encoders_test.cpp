@@ -1,6 +1,10 @@
 // The encoders of latitudes, longitudes, altitudes and angles.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
 #include "harness.h"
 
 namespace {
@@ -247,3 +251,19 @@ TEST(EncoderFields, ConsecutiveCallsFillConsecutiveFields) {
 }
 
 }  // namespace
+
+// Decimal fractions read exactly as strtold reads them, to the last bit of
+// extended precision, up to the second decimal point.
+TEST(EncoderFractions, ReadLikeTheLibraryConversion) {
+    std::mt19937 random(11);
+    const std::string alphabet = "0123456789012345678901234567890123456789.";
+    for (int i = 0; i < 300000; ++i) {
+        std::string number;
+        int length = std::uniform_int_distribution<int>(1, 24)(random);
+        for (int k = 0; k < length; ++k)
+            number += alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(random)];
+        long double expected = std::strtold(number.c_str(), nullptr);
+        long double actual = ReadFraction(number.c_str());
+        ASSERT_EQ(std::memcmp(&expected, &actual, 10), 0) << number;
+    }
+}
