@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -20,6 +21,12 @@ inline std::string FuzzScratch(const std::string& name) {
             std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
         std::filesystem::path d = base / ("vistac-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
+        static char made[4096];            // outlives the path object, for atexit
+        std::snprintf(made, sizeof made, "%s", d.c_str());
+        std::atexit([] {                   // leave no folder behind
+            std::error_code error;
+            std::filesystem::remove_all(made, error);
+        });
         return d;
     }();
     return (dir / name).string();
