@@ -1,0 +1,441 @@
+// VISTACDUMP: scenery files listed, and rebuilt from the source it writes.
+// A rebuild compiles the written source in a folder of its own (where its
+// side files are) and must give the very same bytes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quote(const std::string& path) { return "'" + path + "'"; }
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A fresh folder in the scratch folder.
+std::string Folder(const std::string& name) {
+    std::string folder = TempPath(name);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// Compiles `source` from within `folder`, where it finds its side files.
+CompileResult CompileIn(const std::string& folder, const std::string& source, const std::string& target) {
+    fs::path before = fs::current_path();
+    fs::current_path(folder);
+    CompileResult result = CompileFile(source, target);
+    fs::current_path(before);
+    return result;
+}
+
+// A scenery compiled from source text in a folder of its own, with the
+// files the source links or copies beside it.
+struct Scenery {
+    std::string path;
+    CompileResult compile;
+    Bytes bytes;
+};
+
+Scenery CompileScenery(const std::string& source, const std::vector<std::pair<std::string, Bytes>>& files = {}) {
+    std::string folder = Folder("scenery");
+    for (const auto& [name, bytes] : files) WriteFile(folder + "/" + name, bytes);
+    WriteText(folder + "/scenery.vsc", source);
+    Scenery scenery;
+    scenery.path = folder + "/scenery.bgl";
+    scenery.compile = CompileIn(folder, "scenery.vsc", scenery.path);
+    scenery.bytes = ReadFile(scenery.path);
+    return scenery;
+}
+
+// What `vistacdump --source` wrote for a scenery file, and what compiling
+// that source gave.
+struct Rebuild {
+    ProgramRun dump;
+    std::string source;
+    CompileResult compile;
+    Bytes bytes;
+};
+
+Rebuild RebuildFrom(const std::string& sceneryPath) {
+    std::string folder = Folder("rebuild");
+    Rebuild rebuild;
+    rebuild.dump = RunProgram("vistacdump", "--source " + Quote(sceneryPath) + " " + Quote(folder + "/rebuilt.vsc"));
+    rebuild.source = Text(ReadFile(folder + "/rebuilt.vsc"));
+    rebuild.compile = CompileIn(folder, "rebuilt.vsc", folder + "/rebuilt.bgl");
+    rebuild.bytes = ReadFile(folder + "/rebuilt.bgl");
+    return rebuild;
+}
+
+// The source without its first line, which names the file it came from.
+std::string Body(const std::string& source) { return source.substr(source.find('\n') + 1); }
+
+// The listing of a file, without its first line, which names the file.
+std::string ListingOf(const std::string& path) { return Body(RunProgram("vistacdump", Quote(path)).output); }
+
+const std::string Banner =
+    "Banner at 000080, 77 bytes\n"
+    "  000080  \"\\r\\n\"\n"
+    "  000082  \"Compiled Using VISTAC Ver. 1.0c\\r\\n\"\n"
+    "  0000A3  \"Scenery compiler for FS5 scenery authors\\r\\n\"\n";
+
+}  // namespace
+
+TEST(DumpRoundTrip, BundledExampleRebuildsByteForByte) {
+    fs::path examples = fs::path(VISTAC_SOURCE_DIR) / "examples";
+    std::string target = TempPath("airfield.bgl");
+    CompileResult result = CompileIn(examples.string(), "airfield.vsc", target);
+    ASSERT_EQ(result.status, 0) << result.console;
+    Rebuild first = RebuildFrom(target);
+    EXPECT_EQ(first.dump.status, 0) << first.dump.output;
+    EXPECT_NE(first.source.find("Section 7 rebuilt-section-7.bin"), std::string::npos) << first.source;
+    ASSERT_TRUE(first.bytes == ReadFile(target)) << first.source;
+
+    // Source, scenery, source, scenery: the second source is the first one.
+    std::string again = TempPath("again.bgl");
+    WriteFile(again, first.bytes);
+    Rebuild second = RebuildFrom(again);
+    EXPECT_EQ(Body(second.source), Body(first.source));
+    EXPECT_TRUE(second.bytes == first.bytes);
+}
+
+TEST(DumpRoundTrip, GeneratedSourcesRebuildByteForByte) {
+    for (int seed : {1, 2, 3, 4}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::string folder = Folder("generated");
+        std::string source = folder + "/generated.vsc";
+        ASSERT_EQ(RunProgram("vistac_gensource", std::to_string(seed) + " 30000 " + Quote(source)).status, 0);
+        std::string target = folder + "/generated.bgl";
+        ASSERT_EQ(CompileIn(folder, source, target).status, 0);
+        Rebuild rebuild = RebuildFrom(target);
+        EXPECT_EQ(rebuild.dump.status, 0) << rebuild.dump.output;
+        EXPECT_EQ(rebuild.source.find("Binary"), std::string::npos);   // every record has its statement
+        EXPECT_TRUE(rebuild.bytes == ReadFile(target)) << rebuild.source;
+    }
+}
+
+// Sources whose files hold what the compiler writes for unusual statement
+// orders, or bytes that no statement writes by itself.
+struct LayoutCase {
+    const char* what;
+    std::string source;
+    std::vector<std::pair<std::string, Bytes>> files = {};
+};
+
+// A Points list of `count` points: 6 bytes each.
+std::string LongPointList(int count) {
+    std::string list = "Points 0\n";
+    for (int i = 0; i < count; ++i) list += std::to_string(i) + " " + std::to_string(-i) + " 7\n";
+    return list + "/\n";
+}
+
+// `count` jumps whose tag never comes.
+std::string TaglessJumps(int count) {
+    std::string jumps;
+    for (int i = 0; i < count; ++i) jumps += "Jump :never\n";
+    return jumps;
+}
+
+TEST(DumpRoundTrip, UnusualLayoutsRebuildByteForByte) {
+    const std::string band = "Section 9\nLatRange 45d 46d\nEOR\n:\n";
+    const std::vector<LayoutCase> cases = {
+        {"a second object section takes over the slot",
+         "ID -3\n" + band + "Stop\nEOR\nEndSec\nSection 1\nLatRange 5\nEOR\n:\nBlock 1 2 3 4 5\nEOR\nEOR\n" + band +
+             "Return\nEOR\nEOR\n"},
+        {"an over-long first object section is copied in pieces",
+         band + LongPointList(11000) + "EOR\nEOR\n" + band + "Return\nEOR\nEOR\n"},
+        {"a range object opened twice", "Section 9\nLatRange 45d 46d\nLatRange 46d 47d\nEOR\n:\nJump :x\nReturn\n:\n"
+                                        ":x\nMoveTo 1 2 3\nEndLine\nStop\nEOR\n:\nCall :z\nStop\nStop\n:z\nEOR\nEOR\n"},
+        {"jumps into drawings and raw bytes",
+         band + "Jump :mid\nBinary 06 00 01 00 02 00 03 00\n:mid\nBinary 07 00 01 00 02 00 03 00\nJump :d\n"
+                "Binary 0f 00 01 00\n:d\nBinary 10 00 01 00 08 00\nSurface\nMoveToPt 1\nDrawToPt 2\nEndDraw\n"
+                "Jump :e\nBinary 05 00\n:e\nBinary 0f 00 01 00 10 00 02 00 9a\nJump :r\nBinary 9a 00\n:r\nReturn\n"
+                "EOR\nEOR\n"},
+        {"Surface without MoveToPt, and linked bytes",
+         band + "Binary 05 00 22 00\nLink junk.obj\nJump :nothere\nSurface\nEOR\nEOR\n",
+         {{"junk.obj", Hex("9A 00 01 02 03 00 00 22 00")}}},
+        {"a hundred jumps that never find their tag", band + TaglessJumps(100) + "Binary 0d 00 00 00\nEOR\nEOR\n"},
+        {"descriptions shorter than the default text, area section last",
+         "Section 11\nArea A\nArea   B; c\nEndArea\n:\nSetup 45d 7d 0m 0\nDescription x\nSetup 45d 7d 0m 0\n"
+         "Description Tower\nEOR\n:\n:\nSetup 45d30m10.5sS 170d10m59sW 400f 359.9\nDescription ab\nEOR\nEOR\n"},
+        {"a short description and a one-byte section behind it",
+         "Section 11\nArea A\nEOR\n:\nSetup 45d 7d 0m 0\nDescription a\nEOR\nEOR\nSection 3\nEOR\nEndSec\n"},
+        {"empty sections",
+         "Section 9\nEOR\nEOR\nSection 1\nEOR\nEndSec\nSection 11\nEOR\nEOR\nSection 9\nEOR\nEndSec\n"},
+        {"the source ends inside a range object", band + "Return\nPoints 3\n1 2 3\n"},
+        {"the source ends inside a range list", "MinEast 10dW\nSection 9\nLatRange 45d 46d\nLatRange 46d 47d\n"},
+        {"the source ends in a section without statements", "Section 2 copied.sec\nSection 7\n",
+         {{"copied.sec", Hex("01 02 03")}}},
+        {"every record kind",
+         band + "FarJump 0d 0d 1 :a\nFarJump 90dS 180dW 22 :a\nFarJump 1d 1dW 23 :a\nFarJump 1d 360d 255 :a\n"
+                "FarJump05 1d 1d ff :a\nFarJump08 1d 1d 0 :a\nFarJump0B 45d 8d30m 7 :a\nFarJump 0d 0d -4 :never\n"
+                ":a\nPoints 0\n/\nVecPoints 3\n1 2 3 4 5 6\n-7 -8 -9 10 11 12\n/\nTextureWindow 1 2 3 400000\n"
+                "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\n/\nTexPoly7a 1 2 3 -5\n1 2 3\n/\n"
+                "Dot 1 2 3\nTexPolyShading 1 2 3\nRoadMoveTo2 1 2 3 4\nRoadLineTo2 1 2 3\nPerspectiveCall :b\n"
+                "ShadowCall :b\nCall16 :b\nPerspective\nConcavePoly\n:b\nRefPoint77 45d 7d 100f 3 :c\n"
+                "RefPoint 45d 7d 12 0.4 :c\nRefPoint 45d 7d 1000m3f 70000 :c\nRefPoint 45d 7d 0m5 -2 :c\n"
+                "JumpOnVarNot 1 2 :c\nDotLine 1 2 3 4 5 6 7\nVecRangeJump 0 1 0 300000 :c\n"
+                "Bitmap abcdefghijk 5 6 7\nBitmap t.r8 5\nPalette a.bcde\nPalette .\n:c\n"
+                "Runway 45d 7d 10m 45.5\nLength -1\nMarkers 300\nID 27C\nEdgeLight Off\nSurface Grass\n"
+                "DisplacedThreshold Near 500 200\nThresholdLights Far Off REIL\nApproachLights Near ALSF-2\n"
+                "ApproachLights Far xyz\nStrobes Far 0\nVASISlope Far 2.75\nVASISpace Near -300\n/\n"
+                "Runway 0d 0d 0 0\n/\nRunway 89d59m59.99sN 359d59m59.999sE 65535m 360\n/\nShadedColor 300\n"
+                "LineColor 4 ff\nBuilding 1 2 3 4 5 6 7\nBrightness\nStop\nEOR\nEOR\n"},
+        {"no sections at all", "ID 5\nMaxNorth 1d\nMinEast 0dW\n"},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scenery scenery = CompileScenery(c.source, c.files);
+        ASSERT_EQ(scenery.compile.console.find("Error"), std::string::npos) << scenery.compile.console;
+        Rebuild rebuild = RebuildFrom(scenery.path);
+        EXPECT_EQ(rebuild.dump.status, 0) << rebuild.dump.output << rebuild.source;
+        EXPECT_EQ(rebuild.compile.console.find("Error"), std::string::npos) << rebuild.compile.console;
+        EXPECT_TRUE(rebuild.bytes == scenery.bytes) << rebuild.source;
+    }
+}
+
+// A scenery of every section kind: a copied section 7, a block section, an
+// area section and an object section with a list, a polygon, a jump and
+// bytes that no record explains.
+Scenery SmallScenery() {
+    return CompileScenery(
+        "ID 7\nMaxNorth 45d30m12.5sN\nMinEast 8d30mW\nSection 7 nav.sec\n"
+        "Section 2\nLatRange 4500\nEOR\n:\nBlock -1 1ff a3 0a3 250\nEOR\nEndSec\n"
+        "Section 11\nArea Tower\nEndArea\n:\nSetup 47d36mN 122d20mW 120m 90\nDescription Main tower\nEOR\nEOR\n"
+        "Section 9\nLatRange 45d 46d\nEOR\n:\nJump :t\nPoints 0\n1 2 3\n/\nVecPoly 0 0 0 0 1 0\n0 0 0\n/\n"
+        "Binary 9a 00\n:t\nReturn\nEOR\nEOR\n",
+        {{"nav.sec", Hex("01 02 03")}});
+}
+
+TEST(DumpListing, SmallSceneryListsEveryRecord) {
+    Scenery scenery = SmallScenery();
+    ASSERT_EQ(scenery.compile.status, 0) << scenery.compile.console;
+    EXPECT_EQ(ListingOf(scenery.path),
+              "\n"
+              "Header\n"
+              "  000000  ID 7\n"
+              "  000002  MaxNorth 45d30m12.5sN\n"
+              "  000006  MinNorth 0d00m00sN\n"
+              "  00000A  MaxEast 0d00m00sE\n"
+              "  00000E  MinEast 8d30m00sW\n"
+              "  00001E  section 2 at 0000D0\n"
+              "  000032  section 7 at 0000CD\n"
+              "  00003A  section 9 at 000119\n"
+              "  000042  section 11 at 0000E3\n"
+              "\n" +
+                  Banner +
+                  "\n"
+                  "Section 7 at 0000CD, 3 bytes, not decoded: copied whole by the compiler\n"
+                  "  0000CD  01 02 03\n"
+                  "\n"
+                  "Section 2 at 0000D0, 19 bytes, block section\n"
+                  "  0000D0  LatRange 4500 -> 0000D8\n"
+                  "  0000D7  end of range list\n"
+                  "  range object 0 at 0000D8\n"
+                  "    0000D8  Block lon=-1 sel2=ff sel3=a3 type=a3 alt=250\n"
+                  "    0000E2  end of range object\n"
+                  "  0000E3  end of section (EndSec, no closing byte)\n"
+                  "\n"
+                  "Section 11 at 0000E3, 54 bytes, area section\n"
+                  "  0000E3  Area \"Tower\" -> 0000F1\n"
+                  "  0000F0  end of range list\n"
+                  "  range object 0 at 0000F1\n"
+                  "    0000F1  Setup lat=47d36m00sN lon=122d20m00sW alt=120m heading=90\n"
+                  "      00010C  Description \"Main tower\"\n"
+                  "    000117  end of range object\n"
+                  "  000118  end of section (EOR)\n"
+                  "\n"
+                  "Section 9 at 000119, 54 bytes, object section\n"
+                  "  000119  LatRange 45d00m00sN 46d00m00sN -> 000123\n"
+                  "  000122  end of range list\n"
+                  "  range object 0 at 000123\n"
+                  "    000123  Jump -> 00014B\n"
+                  "    000127  Points first=0 count=1\n"
+                  "      00012D  1 2 3\n"
+                  "    000133  VecPoly count=3 dE=0 dA=0 dN=0 vE=0 vA=1 vN=0\n"
+                  "      000143  0 0 0\n"
+                  "    000149  bytes that no record explains (no record begins with 9A):\n"
+                  "      000149  9A 00 22 00\n"
+                  "    00014D  end of range object\n"
+                  "  00014E  end of section (EOR)\n");
+}
+
+TEST(DumpSource, SmallSceneryGivesItsSource) {
+    Scenery scenery = SmallScenery();
+    Rebuild rebuild = RebuildFrom(scenery.path);
+    EXPECT_EQ(rebuild.dump.status, 0);
+    EXPECT_EQ(rebuild.dump.output.substr(0, 18), "Source written to ");
+    EXPECT_EQ(Body(rebuild.source),
+              "ID 7\n"
+              "MaxNorth 45d30m12.5sN\n"
+              "MinEast 8d30mW\n"
+              "\n"
+              "; section 7, 0000CD to 0000CF, copied from a side file\n"
+              "Section 7 rebuilt-section-7.bin\n"
+              "\n"
+              "Section 2\nLatRange 4500\nEOR\n:\nBlock -1 ff a3 a3 250\nEOR\nEndSec\n"
+              "\n"
+              "Section 11\nArea Tower\nEndArea\n:\nSetup 47d36mN 122d20mW 120m 90\nDescription Main tower\nEOR\nEOR\n"
+              "\n"
+              "Section 9\n"
+              "LatRange 45dN 46dN\n"
+              "EOR\n"
+              ":\n"
+              "Jump :J14B\n"
+              "Points 0\n  1 2 3\n/\n"
+              "VecPoly 0 0 0 0 1 0\n  0 0 0\n/\n"
+              "; 000149: bytes that no record explains (no record begins with 9A); written as raw bytes\n"
+              "Binary 9A 00\n"
+              ":J14B\n"
+              "Binary 22 00\n"
+              "EOR\n"
+              "EOR\n");
+    EXPECT_TRUE(rebuild.bytes == scenery.bytes);
+
+    // Without an output file the source goes to standard output, and the
+    // side file is only named.
+    ProgramRun toStdout = RunProgram("vistacdump", "--source " + Quote(scenery.path));
+    EXPECT_EQ(toStdout.status, 1);
+    EXPECT_NE(toStdout.output.find("; the side file scenery-section-7.bin is not written: give an output file to "
+                                   "write it\nSection 7 scenery-section-7.bin\n"),
+              std::string::npos)
+        << toStdout.output;
+}
+
+TEST(DumpSource, RunwayKeepsOnlyWhatDiffersFromItsDefaults) {
+    Scenery scenery = CompileScenery(
+        "Section 9\nLatRange 45d 46d\nEOR\n:\n"
+        "Runway 47d36m10sN 122d20m30sW 400f 90\nLength 4500\nID 27L\nEdgeLight HIRL - CenterLine\n"
+        "Length 1000\nThresholdLights Far Off REIL\nApproachLights Near xyz\nVASISlope Far 3\n/\n"
+        "RefPoint 45d 7d 120m 0.5 :never\nEOR\nEOR\n");
+    Rebuild rebuild = RebuildFrom(scenery.path);
+    EXPECT_NE(rebuild.source.find("Runway 47d36m10sN 122d20m30sW 400f 90\n"
+                                  "  ID 27L\n"
+                                  "  EdgeLight HIRL - CenterLine\n"
+                                  "  ApproachLights Near none\n"
+                                  "  ThresholdLights Far Off REIL\n"
+                                  "  VASISlope Far 3\n"
+                                  "/\n"
+                                  "RefPoint 45dN 7dE 120m 0.5 :none\n"),
+              std::string::npos)
+        << rebuild.source;
+    EXPECT_TRUE(rebuild.bytes == scenery.bytes);
+}
+
+// A file made from the small scenery's bytes by a change.
+struct Malformed {
+    const char* what;
+    size_t keep;                        // bytes kept, 0 = all
+    size_t at;                          // where `bytes` go, if any
+    std::string bytes;
+    std::string message;                // a line of the listing
+    bool copied;                        // --source still rebuilds it, by copying
+};
+
+TEST(DumpMalformed, ListingSaysWhereTheFileIsInconsistent) {
+    Bytes base = SmallScenery().bytes;
+    const std::vector<Malformed> cases = {
+        {"shorter than its header", 60, 0, "", "  ! 000000: the file is shorter than its 128-byte header\n", false},
+        {"slot past the end", 0, 58, "00 00 01 00", "  ! 00003A: section 9 slot points at 010000, outside the file\n",
+         false},
+        {"slot into the header", 0, 58, "10 00 00 00",
+         "  ! 00003A: section 9 slot points at 000010, inside the header\n", false},
+        {"bytes in the unused header", 0, 90, "01",
+         "  ! 000056: header bytes 000056 to 000065 are not zero, though no statement writes them\n", false},
+        {"range pointer past the end", 0, 0x119 + 5, "00 50 00 00",
+         "  ! 00011E: LatRange entry 0 points at 005119, outside the file\n", true},
+        {"count past the object", 0, 0x127 + 4, "F4 01",
+         "    000127  bytes that no record explains (Points: a list of 500 entries runs past 00014D):\n", true},
+        {"area length past the section", 0, 0xE3 + 1, "FF 00",
+         "  ! 0000E3: the Area entry runs past the next section at 000119\n", true},
+        {"range list cut short", 0x119 + 5, 0, "", "  ! 000119: the LatRange entry runs past the end of the file\n",
+         true},
+        {"range object cut short", 0x14A, 0, "",
+         "  ! 000123: the range object has no 0 byte before the end of the file\n", true},
+    };
+    for (const Malformed& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = base;
+        if (c.keep) bytes.resize(c.keep);
+        Bytes patch = Hex(c.bytes);
+        std::copy(patch.begin(), patch.end(), bytes.begin() + static_cast<long>(c.at));
+        std::string path = TempPath("malformed.bgl");
+        WriteFile(path, bytes);
+        ProgramRun listing = RunProgram("vistacdump", Quote(path));
+        EXPECT_EQ(listing.status, 0);
+        EXPECT_NE(listing.output.find(c.message), std::string::npos) << listing.output;
+        Rebuild rebuild = RebuildFrom(path);
+        EXPECT_EQ(rebuild.dump.status, c.copied ? 0 : 1) << rebuild.dump.output;
+        if (c.copied) {
+            EXPECT_TRUE(rebuild.bytes == bytes) << rebuild.source;
+        }
+    }
+}
+
+TEST(DumpMalformed, EveryCutOfAFileIsListed) {
+    Bytes base = SmallScenery().bytes;
+    for (size_t length = 0; length <= base.size(); length += 3) {
+        SCOPED_TRACE(length);
+        std::string path = TempPath("cut.bgl");
+        WriteFile(path, Bytes(base.begin(), base.begin() + static_cast<long>(length)));
+        ProgramRun listing = RunProgram("vistacdump", Quote(path));
+        EXPECT_EQ(listing.status, 0);
+        EXPECT_NE(listing.output.find("bytes\n\nHeader\n"), std::string::npos);
+    }
+}
+
+TEST(DumpCommand, UsageAndFilesThatCannotBeRead) {
+    ProgramRun usage = RunProgram("vistacdump", "");
+    EXPECT_EQ(usage.status, 1);
+    EXPECT_EQ(usage.output.substr(0, 40), "Usage: vistacdump <scenery file>\n       ");
+    EXPECT_EQ(RunProgram("vistacdump", "--source a b c").status, 1);
+    std::string missing = TempPath("missing.bgl");
+    ProgramRun absent = RunProgram("vistacdump", Quote(missing));
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_EQ(absent.output, "vistacdump: " + missing + " cannot be opened\n");
+    Scenery scenery = SmallScenery();
+    ProgramRun itself = RunProgram("vistacdump", "--source " + Quote(scenery.path) + " " + Quote(scenery.path));
+    EXPECT_EQ(itself.output, "vistacdump: " + scenery.path + " is the scenery file itself\n");
+    EXPECT_TRUE(ReadFile(scenery.path) == scenery.bytes);
+}
+
+// The encoders as pure functions: the bytes of the Write functions, no
+// message and no change of Fail.
+TEST(DumpEncoders, EncodeGivesTheBytesSilently) {
+    struct Field {
+        const char* text;
+        const char* unit;               // "" = angle
+        char kind;                      // a(ltitude), d(egree), n (latitude), e (longitude)
+        const char* bytes;              // "" = refused
+    };
+    const Field fields[] = {
+        {"45d30mN", "Lm", 'n', "B8 27 4D 00"}, {"47d36m12.5sN", "Du", 'n', "1E 6C 5C 28"},
+        {"45d", "Mu", 'n', "00 00 AA 4E 4C 00"}, {"91d", "Lm", 'n', ""},
+        {"122d30mW", "Du", 'e', "38 8E E3 A8"}, {"0dW", "Mu", 'e', "FF FF FF FF FF FF"},
+        {"45D", "Du", 'e', ""}, {"100f", "Mu", 'a', "FF FF 1D 00"},
+        {"12.5m", "Mu", 'a', ""}, {"-90", "", 'd', "01 C0"},
+    };
+    std::string console;
+    ConsoleSink = &console;
+    Fail = 0;
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.text);
+        uint8_t out[EncodedFieldSize] = {};
+        int length = f.kind == 'n'   ? EncodeLat(f.text, f.unit, out)
+                     : f.kind == 'e' ? EncodeLon(f.text, f.unit, out)
+                     : f.kind == 'a' ? EncodeAlt(f.text, f.unit, out)
+                                     : EncodeDeg(f.text, out);
+        Bytes expected = Hex(f.bytes);
+        EXPECT_EQ(length, expected.empty() ? -1 : static_cast<int>(expected.size()));
+        if (length > 0) {
+            EXPECT_BYTES(Bytes(out, out + length), f.bytes);
+        }
+    }
+    ConsoleSink = nullptr;
+    EXPECT_EQ(console, "");
+    EXPECT_EQ(Fail, 0);
+}

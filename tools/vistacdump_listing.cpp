@@ -1,0 +1,253 @@
+// The listing: the scenery file line by line, each line with the file
+// offset of the bytes it explains.
+//
+// How the file is read (shared with the source writer, which reads the same
+// model):
+//
+// - Sections. Each non-zero slot names a section; a section runs from its
+//   start to the next section start or the end of the file (its bound).
+//   Sections 9, 11 and 1 to 6 are decoded; the others were copied whole by
+//   the compiler and are shown as bytes. Bytes that no slot reaches (a section
+//   whose slot a later section of the same number took over) are shown as
+//   bytes between the sections.
+// - Banner. From the header to the first section. When it begins with this
+//   compiler's banner, only that much is banner.
+// - Range objects. An object runs from where its entry points to its 0 byte.
+//   In section 9 the 0 byte is ambiguous: Stop is a single 0 byte too. The
+//   0 byte right before the next object's start is taken as the end when
+//   the records fit in front of it; otherwise the first Stop ends the
+//   object. The last object runs to the 0 byte right before the section's
+//   bound (the next section or the end of the file), whatever it holds, so
+//   that no byte is left over; when its records then end in a lone Stop, or
+//   do not fit and the two last bytes are both 0, it ends one byte earlier
+//   and the section is closed by EOR rather than EndSec. Either reading
+//   gives the same bytes. Records written before an entry was pointed at a
+//   later start (a second ":" line) show as the object's prelude. Area and
+//   block records never begin with 0, so their objects end at the first 0.
+// - Records. 05 00 is Surface when a MoveToPt (0F 00) follows, and 08 00 is
+//   EndSurface after a MoveToPt or DrawToPt, as the compiler only lets those
+//   follow each other; otherwise 05 and 08 begin FarJump05 and FarJump08
+//   when the 12 bytes look like a far jump. Bytes copied by Link carry no
+//   mark of their own: they are read as the records they hold.
+// - Bytes that no record explains are shown as hexadecimal with their
+//   offset, and the listing goes on at the next range object.
+// - Jumps show the offset they lead to (record start plus distance);
+//   a distance of 0 is a jump whose tag never came.
+// - Inconsistencies (pointers outside the file or the section, counts that
+//   run past the object, bytes the compiler would have written as 0) are
+//   lines beginning with "!".
+#include <string>
+
+#include "vistacdump_model.h"
+
+namespace dump {
+
+namespace {
+
+constexpr size_t BytesPerLine = 16;
+constexpr Offset MaxShownBytes = 1024;  // of one run of bytes; the rest is counted
+
+// Appends one line.
+void Put(std::string& out, const std::string& text) {
+    out += text;
+    out += '\n';
+}
+
+// "  OFFSET  text" at an indent level.
+void PutAt(std::string& out, int indent, Offset offset, const std::string& text) {
+    Put(out, std::string(static_cast<size_t>(2 * indent), ' ') + OffsetText(offset) + "  " + text);
+}
+
+// "! OFFSET: text" for an inconsistency.
+void PutNote(std::string& out, int indent, const Note& note) {
+    Put(out, std::string(static_cast<size_t>(2 * indent), ' ') + "! " + OffsetText(note.offset) + ": " + note.text);
+}
+
+// Bytes [from, to) as hexadecimal lines; long runs are cut short.
+void PutBytes(std::string& out, int indent, const Image& image, Offset from, Offset to) {
+    Offset shownTo = to - from > MaxShownBytes ? from + MaxShownBytes : to;
+    for (Offset at = from; at < shownTo; at += BytesPerLine) {
+        Offset count = std::min<Offset>(BytesPerLine, shownTo - at);
+        PutAt(out, indent, at, HexBytes(image.Bytes(at), static_cast<size_t>(count)));
+    }
+    if (shownTo < to)
+        Put(out, std::string(static_cast<size_t>(2 * indent), ' ') + "... " + std::to_string(to - shownTo) +
+                     " more bytes up to " + OffsetText(to));
+}
+
+// A word as the listing shows it: label=text, or the text alone.
+std::string Shown(const Word& word) {
+    const std::string& text = word.shown.empty() ? word.text : word.shown;
+    return word.label.empty() || word.jump ? text : word.label + "=" + text;
+}
+
+// The words of a line, separated by blanks.
+std::string Joined(const std::vector<Word>& words) {
+    std::string text;
+    for (const Word& word : words) {
+        if (!text.empty()) text += ' ';
+        text += Shown(word);
+    }
+    return text;
+}
+
+// One statement, its continuation lines and, for bytes that no statement
+// writes, the bytes themselves.
+void PutStatement(std::string& out, int indent, const Image& image, const Statement& s) {
+    if (s.keyword.empty()) {
+        PutAt(out, indent, s.offset, "bytes that no record explains (" + s.problem + "):");
+        PutBytes(out, indent + 1, image, s.offset, s.offset + s.length);
+        return;
+    }
+    std::string words = Joined(s.words);
+    PutAt(out, indent, s.offset, s.keyword + (words.empty() ? "" : " " + words));
+    for (const Line& line : s.lines) PutAt(out, indent + 1, line.offset, Joined(line.words));
+    if (!s.problem.empty()) {
+        Put(out, std::string(static_cast<size_t>(2 * indent + 2), ' ') + "! no statement writes these bytes: " +
+                     s.problem);
+        PutBytes(out, indent + 1, image, s.offset, s.offset + s.length);
+    }
+}
+
+// The statements of a list, in order.
+void PutStatements(std::string& out, int indent, const Image& image, const std::vector<Statement>& list) {
+    for (const Statement& s : list) PutStatement(out, indent, image, s);
+}
+
+// What the listing calls a section kind.
+const char* KindName(SectionKind kind) {
+    switch (kind) {
+        case SectionKind::Objects: return "object section";
+        case SectionKind::Areas: return "area section";
+        case SectionKind::Blocks: return "block section";
+        case SectionKind::Copied: break;
+    }
+    return "not decoded: copied whole by the compiler";
+}
+
+// The range list, the range objects and the closing of a decoded section.
+void PutRangeSection(std::string& out, const Image& image, const Section& s) {
+    for (const RangeEntry& e : s.entries) {
+        Statement entry = e.statement;
+        Word target{"", ""};
+        target.shown = e.pointer == 0 ? "(no object)" : "-> " + OffsetText(e.target);
+        entry.words.push_back(target);
+        PutStatement(out, 1, image, entry);
+    }
+    if (s.listEnded) PutAt(out, 1, s.listEndAt, "end of range list");
+    if (s.undecoded != 0) {
+        PutAt(out, 1, s.undecoded, "bytes that are not part of a range list:");
+        PutBytes(out, 2, image, s.undecoded, s.bound);
+    }
+    for (const RangeObject& obj : s.objects) {
+        if (!obj.prelude.empty()) {
+            Put(out, "  written for object " + std::to_string(obj.entry) + " before its entry was pointed at " +
+                         OffsetText(obj.start) + ":");
+            PutStatements(out, 2, image, obj.prelude);
+        }
+        Put(out, "  range object " + std::to_string(obj.entry) + " at " + OffsetText(obj.start));
+        PutStatements(out, 2, image, obj.records);
+        if (obj.hasEnd) PutAt(out, 2, obj.endAt, "end of range object");
+    }
+    if (!s.listEnded) return;
+    if (s.closing == Closing::Eor)
+        PutAt(out, 1, s.closingAt, "end of section (EOR)");
+    else if (s.closing == Closing::EndSec)
+        PutAt(out, 1, s.end, "end of section (EndSec, no closing byte)");
+    else
+        Put(out, "  ! " + OffsetText(s.end) + ": the section ends without being closed");
+}
+
+// One section with its head line and its notes.
+void PutSection(std::string& out, const Image& image, const Section& s) {
+    Put(out, "");
+    std::string head = "Section " + std::to_string(s.number) + " at " + OffsetText(s.start);
+    if (s.sameAs >= 0) {
+        Put(out, head + ": the same bytes as section " + std::to_string(s.sameAs));
+        return;
+    }
+    Put(out, head + ", " + std::to_string(s.end - s.start) + " bytes, " + KindName(s.kind));
+    if (s.kind == SectionKind::Copied) {
+        PutBytes(out, 1, image, s.start, s.end);
+        return;
+    }
+    PutRangeSection(out, image, s);
+    for (const Note& note : s.notes) PutNote(out, 1, note);
+}
+
+// The header: identifier, bounds, and every section slot that is not zero.
+void PutHeader(std::string& out, const Image& image, const File& f) {
+    Put(out, "Header");
+    if (f.size < 128) {
+        PutBytes(out, 1, image, 0, f.size);
+        for (const Note& note : f.notes) PutNote(out, 1, note);
+        return;
+    }
+    PutAt(out, 1, 0, "ID " + std::to_string(static_cast<int16_t>(f.id)));
+    const struct {
+        Offset at;
+        const char* name;
+        bool latitude;
+    } bounds[] = {{2, "MaxNorth", true}, {6, "MinNorth", true}, {10, "MaxEast", false}, {14, "MinEast", false}};
+    for (const auto& bound : bounds) {
+        const uint8_t* field = image.Bytes(bound.at);
+        std::string text = bound.latitude ? LatText(field, "Lm", true) : LonText(field, "Du", true);
+        if (text.empty()) text = "?(" + HexBytes(field, 4) + ") no text gives these bytes";
+        PutAt(out, 1, bound.at, std::string(bound.name) + " " + text);
+    }
+    for (const Slot& slot : f.slots)
+        PutAt(out, 1, slot.at, "section " + std::to_string(slot.number) + " at " + OffsetText(slot.value));
+    for (const Note& note : f.notes)
+        if (note.offset < 128) PutNote(out, 1, note);
+}
+
+// The banner as text, one line per line of it.
+void PutBanner(std::string& out, const Image& image, const File& f) {
+    if (f.bannerEnd <= 128) return;
+    Put(out, "");
+    Put(out, "Banner at 000080, " + std::to_string(f.bannerEnd - 128) + " bytes" +
+                 (f.compilerBanner ? "" : " (not this compiler's banner)"));
+    Offset lineStart = 128;
+    for (Offset at = 128; at < f.bannerEnd; ++at) {
+        bool lineEnd = image.U8(at) == '\n' || at + 1 == f.bannerEnd;
+        if (!lineEnd) continue;
+        auto length = static_cast<size_t>(at + 1 - lineStart);
+        std::string text(reinterpret_cast<const char*>(image.Bytes(lineStart)), length);
+        PutAt(out, 1, lineStart, QuotedText(text));
+        lineStart = at + 1;
+    }
+}
+
+// Bytes between sections that no slot reaches.
+void PutGap(std::string& out, const Image& image, const Gap& gap) {
+    Put(out, "");
+    Put(out, "Bytes " + OffsetText(gap.start) + " to " + OffsetText(gap.end - 1) + " (" +
+                 std::to_string(gap.end - gap.start) + "): no section slot points at them");
+    PutBytes(out, 1, image, gap.start, gap.end);
+}
+
+}  // namespace
+
+// The whole listing: header, banner, sections and gaps in file order.
+void WriteListing(const Image& image, const File& f, const std::string& name, std::string& out) {
+    Put(out, "Scenery file " + name + ", " + std::to_string(f.size) + " bytes");
+    Put(out, "");
+    PutHeader(out, image, f);
+    PutBanner(out, image, f);
+    size_t gap = 0;
+    for (const Section& s : f.sections) {
+        while (gap < f.gaps.size() && f.gaps[gap].start <= s.start) PutGap(out, image, f.gaps[gap++]);
+        PutSection(out, image, s);
+    }
+    while (gap < f.gaps.size()) PutGap(out, image, f.gaps[gap++]);
+    if (f.hasRemnant) {
+        Put(out, "");
+        Put(out, "Bytes " + OffsetText(f.remnantStart) + " to " + OffsetText(f.size - 1) +
+                     ": left of the default text of the Setup record at " + OffsetText(f.remnantSetup) +
+                     " by its shorter description");
+    }
+    for (const Note& note : f.notes)
+        if (note.offset >= 128) PutNote(out, 0, note);
+}
+
+}  // namespace dump
