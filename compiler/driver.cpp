@@ -17,6 +17,18 @@ namespace {
 
 constexpr size_t ReadBlock = size_t{1} << 16;
 
+// Eight characters at a time: a word with bit 7 set in each byte of `v`
+// that equals `c`; the lowest such bit is exact, which is all the scans use.
+constexpr uint64_t EveryByte = 0x0101010101010101u;
+inline uint64_t Load8(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline uint64_t ZeroBytes(uint64_t v) { return (v - EveryByte) & ~v & (EveryByte << 7); }
+inline uint64_t BytesEqual(uint64_t v, char c) { return ZeroBytes(v ^ (EveryByte * static_cast<uint8_t>(c))); }
+inline size_t FirstByte(uint64_t mask) { return static_cast<size_t>(__builtin_ctzll(mask)) / 8; }
+
 // Reads the source in blocks.
 class SourceReader {
 public:
@@ -57,6 +69,17 @@ void CompileSource(SourceReader& source) {
         const char* p = source.Data();
         const char* const end = p + source.Size();
         while (p < end && Fail != 1) {
+            // Plain characters eight at a time, while both sides have room.
+            while (p + 8 <= end && out + 8 <= limit) {
+                uint64_t v = Load8(p);
+                uint64_t special = BytesEqual(v, '\n') | BytesEqual(v, '\r');
+                std::memcpy(out, &v, 8);
+                size_t plain = special ? FirstByte(special) : 8;
+                out += plain;
+                p += plain;
+                if (special) break;
+            }
+            if (p == end) break;
             char c = *p++;
             if (c == '\n') {
                 *out = '\0';
