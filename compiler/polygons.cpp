@@ -73,13 +73,8 @@ void OpenList(uint8_t opcode, int32_t countPos) {
     ListLength = 0;
 }
 
-// Entries of the open list so far. A list opened elsewhere (TextureWindow)
-// only sets PointCount to 0, so the count restarts from PointCount.
-uint64_t ListEntries() {
-    if (static_cast<uint16_t>(ListLength) != static_cast<uint16_t>(PointCount))
-        ListLength = static_cast<uint16_t>(PointCount);
-    return ListLength;
-}
+// Entries of the open list so far; every list opens through OpenList.
+uint64_t ListEntries() { return ListLength; }
 
 // Counts one more entry of the open list; returns its index, from 0.
 uint64_t CountEntry() {
