@@ -18,13 +18,13 @@ TEST(Example, AirfieldCompilesToItsKnownBytes) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.console,
               "\rID word 1\r\n"
-              "\rLine 52 : Jump tag :south\r\n"
-              "\rLine 62 : Jump tag :field\r\n"
-              "\rLine 78 : Vector Set -- 0vE, 32767vA, 0vN ; Dist = 983010\r\n"
-              "\rLine 81 : Vector Set -- 0dE, 15dA, -10dN ; 0vE, 0vA, -32767vN\r\n"
-              "\rLine 126 : Jump tag :skip\r\n"
-              "\rLine 128 : Jump tag :far\r\n"
-              "\rLine 130 : Jump tag :beacon\r\n" + NormalStop);
+              "\rLine 53 : Jump tag :south\r\n"
+              "\rLine 63 : Jump tag :field\r\n"
+              "\rLine 79 : Vector Set -- 0vE, 32767vA, 0vN ; Dist = 983010\r\n"
+              "\rLine 82 : Vector Set -- 0dE, 15dA, -10dN ; 0vE, 0vA, -32767vN\r\n"
+              "\rLine 127 : Jump tag :skip\r\n"
+              "\rLine 129 : Jump tag :far\r\n"
+              "\rLine 131 : Jump tag :beacon\r\n" + NormalStop);
     Bytes scenery = ReadFile(target);
     EXPECT_TRUE(scenery == ReadFile(VISTAC_SOURCE_DIR "/tests/fixtures/airfield.bgl"));
 
