@@ -1,6 +1,7 @@
 // Jump tags and the commands that jump to them. Every jump is forward: the
 // record is written with a zero distance and a reference waits in a table of
 // MaxJumps slots until its tag line patches the distance in.
+#include <algorithm>
 #include <cstring>
 
 #include "vistac.h"
@@ -43,6 +44,10 @@ int FindFreeSlot() {
 }
 
 // Empties a slot of the reference table.
+// One past the highest slot that may be taken: every slot from here on is
+// free, so a tag line looks no further.
+int SlotsInUse = MaxJumps;
+
 void ClearSlot(int slot) {
     JumpPtr[slot] = 0;
     JumpOff[slot] = 0;
@@ -100,6 +105,7 @@ void AddJumpRef(int32_t position, int16_t offset, const char* tag) {
     }
     JumpPtr[slot] = position;
     JumpOff[slot] = offset;
+    SlotsInUse = std::max(SlotsInUse, slot + 1);
     std::memcpy(JumpID[slot], tag, std::strlen(tag) + 1);  // fits: checked above
 }
 
@@ -107,7 +113,8 @@ void DefineJumpTag(const char* tag) {
     Say("\rLine %ld : Jump tag %s\r\n", static_cast<long>(LineNum), tag);
     if (BadTag(tag)) return;
     bool found = false;
-    for (int i = 0; i < MaxJumps; ++i) {
+    while (SlotsInUse > 0 && JumpPtr[SlotsInUse - 1] == 0) SlotsInUse -= 1;
+    for (int i = 0; i < SlotsInUse; ++i) {
         if (JumpPtr[i] == 0 || !Same(JumpID[i], tag)) continue;
         uint32_t distance = static_cast<uint32_t>(AbsPtr) - static_cast<uint32_t>(JumpPtr[i]);
         if (distance > MaxDistance) {
