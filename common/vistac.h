@@ -82,11 +82,44 @@ void SyntaxError();                     // "Syntax error <command word>", fatal
 bool OpenOutput(const char* path);
 bool CloseOutput();
 void SeekOut(int32_t position);
-void PutByte(uint8_t value);
-void PutWord(uint16_t value);           // 16 bits, low byte first
-int PutLong(int32_t value);             // 32 bits, low byte first; returns 4
-void PutTriple(int16_t first, int16_t second, int16_t third);
-void PutBytes(const void* data, size_t length);
+void PutBytesSlowly(const void* data, size_t length);
+
+// Where bytes appended at the end of the output go straight into memory: the
+// free room of the output layer's window, or no room at all while the
+// current position is anywhere else. Only the output layer moves `end`.
+struct AppendRoom {
+    uint8_t* next;
+    uint8_t* end;
+};
+extern AppendRoom Appending;
+
+// Writes bytes at the current position and moves it on.
+inline void PutBytes(const void* data, size_t length) {
+    if (length <= static_cast<size_t>(Appending.end - Appending.next)) {
+        __builtin_memcpy(Appending.next, data, length);
+        Appending.next += length;
+        return;
+    }
+    PutBytesSlowly(data, length);
+}
+inline void PutByte(uint8_t value) { PutBytes(&value, 1); }
+inline void PutWord(uint16_t value) {   // 16 bits, low byte first
+    uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    PutBytes(bytes, 2);
+}
+inline int PutLong(int32_t value) {     // 32 bits, low byte first; returns 4
+    auto v = static_cast<uint32_t>(value);
+    uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                        static_cast<uint8_t>(v >> 24)};
+    PutBytes(bytes, 4);
+    return 4;
+}
+inline void PutTriple(int16_t first, int16_t second, int16_t third) {
+    auto a = static_cast<uint16_t>(first), b = static_cast<uint16_t>(second), c = static_cast<uint16_t>(third);
+    uint8_t bytes[6] = {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(b),
+                        static_cast<uint8_t>(b >> 8), static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)};
+    PutBytes(bytes, 6);
+}
 void PutZeros(size_t count);
 // An encoder that rejected its word wrote nothing: zeros keep the record's layout.
 void ZeroIfRejected(int written, size_t width);

@@ -15,7 +15,7 @@ const char BannerText[] =
 
 namespace {
 
-constexpr size_t ReadBlock = size_t{1} << 16;
+constexpr size_t ReadBlock = size_t{1} << 18;
 
 // Eight characters at a time: a word with bit 7 set in each byte of `v`
 // that equals `c`; the lowest such bit is exact, which is all the scans use.

@@ -143,6 +143,7 @@ int32_t CopyCompiledFile(const char* name) {
         FatalError("File Error : %s does not exist.", name);
         return -1;
     }
+    std::setvbuf(file, nullptr, _IONBF, 0);  // read straight into the buffer below
     static std::vector<uint8_t> bytes;    // taken once, kept for later files
     try {
         bytes.resize(static_cast<size_t>(MaxFileSize) + 1);

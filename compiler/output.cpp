@@ -22,6 +22,11 @@
 std::string* ConsoleSink = nullptr;     // set while the console is captured
 
 namespace {
+uint8_t NoRoom[1];                      // next == end: every byte takes the slow way
+}
+AppendRoom Appending = {NoRoom, NoRoom};
+
+namespace {
 
 constexpr size_t WindowCapacity = size_t{1} << 20;
 constexpr size_t WindowKeep = size_t{1} << 17;
@@ -99,6 +104,21 @@ void FlushWindow(int64_t at) {
     WriteThrough(WindowStart, Window.get(), WindowUsed);
     WindowUsed = 0;
     WindowStart = at;
+}
+
+// Takes back the bytes appended straight into the window.
+void TakeAppended() {
+    if (Appending.end == NoRoom) return;
+    size_t used = static_cast<size_t>(Appending.next - Window.get());
+    Position += static_cast<int64_t>(used - WindowUsed);
+    WindowUsed = used;
+}
+
+// Opens the window's free room to appends when the position is its end.
+void OfferRoom() {
+    bool atEnd = Out && Position == WindowStart + static_cast<int64_t>(WindowUsed);
+    Appending = atEnd ? AppendRoom{Window.get() + WindowUsed, Window.get() + WindowCapacity}
+                      : AppendRoom{NoRoom, NoRoom};
 }
 
 // Writes the window out but for its last WindowKeep bytes.
@@ -221,12 +241,15 @@ bool OpenOutput(const char* path) {
     Chunks.clear();
     Chunks.reserve(MaxChunks);
     WriteFailed = false;
+    OfferRoom();
     return true;
 }
 
 // Writes what is left and closes the file; false when any write failed.
 bool CloseOutput() {
     if (!Out) return true;
+    TakeAppended();
+    Appending = {NoRoom, NoRoom};
     FlushWindow(0);
     WriteChunks();
     if (std::fclose(Out) != 0) WriteFailed = true;
@@ -234,18 +257,18 @@ bool CloseOutput() {
     return !WriteFailed;
 }
 
-void SeekOut(int32_t position) { Position = static_cast<uint32_t>(position); }
+void SeekOut(int32_t position) {
+    TakeAppended();
+    Position = static_cast<uint32_t>(position);
+    OfferRoom();
+}
 
-void PutBytes(const void* data, size_t length) {
-    auto bytes = static_cast<const uint8_t*>(data);
-    auto offset = static_cast<size_t>(Position - WindowStart);
-    if (Position >= WindowStart && offset == WindowUsed && offset + length <= WindowCapacity && Out) {
-        for (size_t i = 0; i < length; ++i) Window[offset + i] = bytes[i];  // records are short
-        WindowUsed += length;
-        Position += static_cast<int64_t>(length);
-        return;
-    }
+namespace {
+
+// Writes bytes at Position, in the window, behind it or past its end.
+void WriteAt(const uint8_t* bytes, size_t length) {
     if (!Out) return;
+    size_t offset;
     if (Position < WindowStart) {       // a patch far behind
         auto behind = static_cast<size_t>(std::min<int64_t>(WindowStart - Position, static_cast<int64_t>(length)));
         PatchBehind(bytes, behind);
@@ -278,7 +301,14 @@ void PutBytes(const void* data, size_t length) {
     Position += static_cast<int64_t>(length);
 }
 
-void PutByte(uint8_t value) { PutBytes(&value, 1); }
+}  // namespace
+
+// The bytes that cannot be appended straight into the window's free room.
+void PutBytesSlowly(const void* data, size_t length) {
+    TakeAppended();
+    WriteAt(static_cast<const uint8_t*>(data), length);
+    OfferRoom();
+}
 
 void PutZeros(size_t count) {
     static const uint8_t zeros[16] = {};
@@ -288,26 +318,6 @@ void PutZeros(size_t count) {
 
 void ZeroIfRejected(int written, size_t width) {
     if (written == -1) PutZeros(width);
-}
-
-void PutWord(uint16_t value) {
-    uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-    PutBytes(bytes, 2);
-}
-
-int PutLong(int32_t value) {
-    auto v = static_cast<uint32_t>(value);
-    uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    PutBytes(bytes, 4);
-    return 4;
-}
-
-void PutTriple(int16_t first, int16_t second, int16_t third) {
-    auto a = static_cast<uint16_t>(first), b = static_cast<uint16_t>(second), c = static_cast<uint16_t>(third);
-    uint8_t bytes[6] = {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(b),
-                        static_cast<uint8_t>(b >> 8), static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)};
-    PutBytes(bytes, 6);
 }
 
 void PatchWord(int32_t position, uint16_t value) {
