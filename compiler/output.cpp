@@ -131,20 +131,6 @@ void SlideWindow() {
     WindowUsed = WindowKeep;
 }
 
-// True when the format uses only %d, %ld, %s and %%, which Format handles.
-bool SimpleFormat(const char* format) {
-    for (const char* p = std::strchr(format, '%'); p; p = std::strchr(p + 1, '%')) {
-        if (p[1] == 'd' || p[1] == 's' || p[1] == '%') {
-            p += 1;
-        } else if (p[1] == 'l' && p[2] == 'd') {
-            p += 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Appends text to out, as far as it fits.
 void Append(char* out, size_t capacity, size_t& used, const char* text, size_t length) {
     length = std::min(length, capacity - 1 - used);
@@ -152,38 +138,46 @@ void Append(char* out, size_t capacity, size_t& used, const char* text, size_t l
     used += length;
 }
 
-// Formats as vsnprintf does, quickly for the conversions the messages use;
-// returns the length, cut to fit.
-size_t Format(char* out, size_t capacity, const char* format, va_list args) {
-    if (!SimpleFormat(format)) {
-        int length = std::vsnprintf(out, capacity, format, args);
-        return length < 0 ? 0 : std::min(static_cast<size_t>(length), capacity - 1);
-    }
-    size_t used = 0;
+// Appends a number in decimal.
+void AppendNumber(char* out, size_t capacity, size_t& used, long value) {
     char number[24];
+    char* digits = number + sizeof number;
+    auto magnitude = value < 0 ? 0 - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do *--digits = static_cast<char>('0' + magnitude % 10); while ((magnitude /= 10) != 0);
+    if (value < 0) *--digits = '-';
+    Append(out, capacity, used, digits, static_cast<size_t>(number + sizeof number - digits));
+}
+
+// Formats as vsnprintf does, in one pass for the conversions the messages
+// use (%d, %ld, %s, %%); a format with any other goes to vsnprintf whole.
+// Returns the length, cut to fit.
+size_t Format(char* out, size_t capacity, const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    size_t used = 0;
     for (const char* p = format; *p; ++p) {
-        const char* percent = std::strchr(p, '%');
-        if (!percent) {
-            Append(out, capacity, used, p, std::strlen(p));
-            break;
+        if (*p != '%') {
+            if (used < capacity - 1) out[used++] = *p;
+            continue;
         }
-        Append(out, capacity, used, p, static_cast<size_t>(percent - p));
-        p = percent + 1;
+        ++p;
         if (*p == 's') {
             const char* text = va_arg(args, const char*);
             Append(out, capacity, used, text, std::strlen(text));
+        } else if (*p == 'd') {
+            AppendNumber(out, capacity, used, va_arg(args, int));
+        } else if (p[0] == 'l' && p[1] == 'd') {
+            AppendNumber(out, capacity, used, va_arg(args, long));
+            ++p;
         } else if (*p == '%') {
             Append(out, capacity, used, "%", 1);
         } else {
-            long value = *p == 'l' ? va_arg(args, long) : va_arg(args, int);
-            if (*p == 'l') ++p;
-            char* digits = number + sizeof number;
-            auto magnitude = value < 0 ? 0 - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-            do *--digits = static_cast<char>('0' + magnitude % 10); while ((magnitude /= 10) != 0);
-            if (value < 0) *--digits = '-';
-            Append(out, capacity, used, digits, static_cast<size_t>(number + sizeof number - digits));
+            int length = std::vsnprintf(out, capacity, format, again);
+            va_end(again);
+            return length < 0 ? 0 : std::min(static_cast<size_t>(length), capacity - 1);
         }
     }
+    va_end(again);
     out[used] = '\0';
     return used;
 }
