@@ -39,6 +39,7 @@ private:
     std::string linkName_;
     uint64_t written_ = 0;
     uint32_t tags_ = 0;
+    uint32_t objects_ = 0;
 
     void Line(const std::string& text) {
         std::fputs(text.c_str(), out_);
@@ -119,6 +120,7 @@ private:
     // One object: a far jump around it, a reference point, points and
     // polygons, a building, a runway, roads and calls.
     void Object() {
+        objects_ += 1;
         std::string skip = Tag('s');
         std::string ref = Tag('r');
         Line("FarJump " + Lat() + " " + Lon() + " " + Num(1, 255) + " " + skip);
@@ -208,7 +210,7 @@ private:
         Line("JumpOnVarNot " + Num(0, 40) + " 1 " + a);
         Line("VecRangeJump 0 1 0 " + Num(1000, 300000) + " " + a);
         Line("RotatedCall 0 0 " + Num(0, 359) + " " + a);
-        if (tags_ % 10 == 0) Line("Link " + linkName_);
+        if (objects_ % 25 == 0) Line("Link " + linkName_);  // a shared object now and then
         Line("Binary 22 00");
         Line(a);
     }
