@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 // ---- Limits ----------------------------------------------------------------
@@ -76,6 +77,10 @@ void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LineError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void SyntaxError();                     // "Syntax error <command word>", fatal
+// Reports the first missing parameter, tokens `first` on with one label each
+// ("" for none), numbered from first + shift in "Syntax error : <word>
+// parameter <n> (<label>) missing"; fatal. True when one is missing.
+bool MissingParameter(std::initializer_list<const char*> labels, int first = 1, int shift = 0);
 
 // ---- Output layer ----------------------------------------------------------
 // The scenery file is written at a current position; SeekOut moves it.
@@ -155,6 +160,9 @@ void PutEndByte();                      // the 0 byte ending a list or object
 void CloseRangeList();                  // the entries are all known now
 void CheckRangesResolved();             // every entry must have its object
 bool OpenRangeObject(const char* kind); // ":" line; false after its error
+// EOR's 0 byte, closing the range list or the open object; false when it
+// closes neither, so that it ends the section.
+bool CloseListOrObject();
 void CompileRangeEor();
 void CompileRangeEndSec();
 

@@ -75,16 +75,9 @@ void CompileEndArea() {
 
 // EOR: ends the Area list, the open area object or the whole section.
 void CompileAreaEor() {
-    PutEndByte();
-    if (RangeList == 1) {
-        CloseRangeList();
-    } else if (InRange == 1) {
-        RangeNum += 1;
-        InRange = 0;
-    } else {
-        SecNum = -1;                             // no check for missing objects here
-        RangeNum = 0;
-    }
+    if (CloseListOrObject()) return;
+    SecNum = -1;                                 // no check for missing objects here
+    RangeNum = 0;
 }
 
 // ":": opens the area object of the next Area entry; it has no Setup yet.
@@ -98,12 +91,7 @@ void CompileSetup() {
         FatalError("Setup defined out of 'Area' object");
         return;
     }
-    for (int i = 1; i <= 4; ++i) {
-        if (IsEmpty(Token[i])) {
-            FatalError("Syntax error : %s parameter %d missing", Token[0], i);
-            return;
-        }
-    }
+    if (MissingParameter({"", "", "", ""})) return;
     SetupPtr = AbsPtr;
     static const uint8_t zeros[SetupTextOffset - SetupLatOffset] = {};
     SeekOut(AbsPtr);

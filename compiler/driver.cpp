@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
+#include "tool_files.h"
 #include "vistac.h"
 
 const char BannerText[] =
@@ -53,11 +53,6 @@ private:
     size_t filled_ = 0;
 };
 
-// True when the target would overwrite the source (same file by any name).
-bool SameFile(const char* source, const char* target) {
-    std::error_code error;
-    return std::filesystem::equivalent(source, target, error) && !error;
-}
 
 // Reads and compiles every line of the source. Only a line feed ends a line;
 // a carriage return becomes a NUL in buf, which ends the line's text; text
@@ -104,7 +99,7 @@ int Compile(const char* source, const char* target) {
         Say("\n%s Not Found.", source);
         return 1;
     }
-    if (SameFile(source, target)) {
+    if (ToolFiles::SameFile(source, target)) {
         std::fclose(in);
         Say("\n%s Creation Error : same file as the source.", target);
         return 1;

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <initializer_list>
 
 #include "keyword_index.h"
 #include "vistac.h"
@@ -55,19 +54,6 @@ constexpr ExtendedKeyword ExtendedTable[] = {
     {"RefPoint77", 0x77, CompileRefPoint},
 };
 
-// Reports the first missing required parameter (labels in parameter order);
-// true when one is missing, so that the command writes nothing.
-bool MissingParameter(std::initializer_list<const char*> labels) {
-    int number = 1;
-    for (const char* label : labels) {
-        if (IsEmpty(Token[number])) {
-            FatalError("Syntax error : %s parameter %d (%s) missing", Token[0], number, label);
-            return true;
-        }
-        number += 1;
-    }
-    return false;
-}
 
 // The scale word of a reference point; a word that is not a number reads 0.
 double ScaleValue(const char* word) {

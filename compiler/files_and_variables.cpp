@@ -1,7 +1,6 @@
 // Object commands that do not draw: linked object files, bitmap and palette
 // names, variables and the two range jumps.
 #include <cstddef>
-#include <initializer_list>
 
 #include "vistac.h"
 
@@ -19,18 +18,6 @@ constexpr int NameFieldSize = 12;
 constexpr int DotPosition = 8;
 constexpr int ExtensionPosition = 9;
 
-// Reports the first missing parameter by its name; true if one is missing.
-bool MissingParameter(std::initializer_list<const char*> names) {
-    int number = 1;
-    for (const char* name : names) {
-        if (IsEmpty(Token[number])) {
-            FatalError("Syntax error : %s parameter %d (%s) missing", Token[0], number, name);
-            return true;
-        }
-        ++number;
-    }
-    return false;
-}
 
 // Writes the 12-byte name field of a file name: the name, blanks, '.', the
 // extension, cut to fit.

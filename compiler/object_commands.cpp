@@ -121,16 +121,6 @@ void RunCommand(const CommandRow& row) {
     if (row.handler) row.handler(row.opcode);
 }
 
-// Reports the first of parameters 1 to count that is missing; true if any.
-bool MissingParameter(int count) {
-    for (int i = 1; i <= count; ++i) {
-        if (IsEmpty(Token[i])) {
-            FatalError("Syntax error : %s parameter %d missing", Token[0], i);
-            return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -150,6 +140,21 @@ int CompileObjectCommand() {
 
 void SyntaxError() { FatalError("Syntax error %s", Token[0]); }
 
+bool MissingParameter(std::initializer_list<const char*> labels, int first, int shift) {
+    int token = first;
+    for (const char* label : labels) {
+        if (IsEmpty(Token[token])) {
+            if (IsEmpty(label))
+                FatalError("Syntax error : %s parameter %d missing", Token[0], token + shift);
+            else
+                FatalError("Syntax error : %s parameter %d (%s) missing", Token[0], token + shift, label);
+            return true;
+        }
+        token += 1;
+    }
+    return false;
+}
+
 void PutOpcode(uint8_t opcode) {
     SeekOut(AbsPtr);
     PutByte(opcode);
@@ -167,7 +172,7 @@ void PutOpcodeValue(uint8_t opcode, int16_t value) {
 
 // <keyword> a b c: the opcode and three decimal 16-bit values, 8 bytes.
 void CompileTriple(uint8_t opcode) {
-    if (MissingParameter(3)) return;
+    if (MissingParameter({"", "", ""})) return;
     SeekOut(AbsPtr);
     PutByte(opcode);
     PutByte(0);
@@ -177,7 +182,7 @@ void CompileTriple(uint8_t opcode) {
 
 // <keyword> n: the opcode and a decimal point number, 4 bytes.
 void CompilePointRef(uint8_t opcode) {
-    if (MissingParameter(1)) return;
+    if (MissingParameter({""})) return;
     PutOpcodeValue(opcode, Dec16(Token[1]));
 }
 

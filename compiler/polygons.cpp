@@ -8,7 +8,6 @@
 // from its own points when its list closes.
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 
 #include "vistac.h"
 
@@ -44,19 +43,6 @@ struct Triple {
 // Low 16 bits of a value, as a signed 16-bit number.
 int16_t Wrap16(uint32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
 
-// Tests the words from token `first` on, one name each, in order; the first
-// missing one is reported as parameter (token + shift). True when all exist.
-bool HasWords(int first, int shift, std::initializer_list<const char*> names) {
-    int token = first;
-    for (const char* name : names) {
-        if (IsEmpty(Token[token])) {
-            FatalError("Syntax error : %s parameter %d (%s) missing", Token[0], token + shift, name);
-            return false;
-        }
-        token += 1;
-    }
-    return true;
-}
 
 // "auto" or "-auto" in token 1: the vector mode `mode` or its opposite, else 0.
 int16_t AutoMode(int16_t mode) {
@@ -230,7 +216,7 @@ void SetPlaneVector(Triple raw, Triple oriented, double length, int p0) {
 
 // Points <first #>, VecPoints <first #>: the 6-byte point-list header.
 void CompilePoints(uint8_t opcode) {
-    if (!HasWords(1, 0, {"first point #"})) return;
+    if (MissingParameter({"first point #"})) return;
     int16_t first = Dec16(Token[1]);
     OpenList(opcode, AbsPtr + PointListCountOffset);
     SeekOut(AbsPtr);
@@ -243,11 +229,11 @@ void CompilePoints(uint8_t opcode) {
 
 // VecPoly dE dA dN vE vA vN, or VecPoly auto / -auto: the 16-byte header.
 void CompileVecPoly(uint8_t opcode) {
-    if (!HasWords(1, 0, {"delta E"})) return;
+    if (MissingParameter({"delta E"})) return;
     Triple centre{0, 0, 0}, vector{0, 0, 0};
     int16_t mode = AutoMode(1);
     if (mode == 0) {
-        if (!HasWords(2, 0, {"delta A", "delta N", "vector E", "vector A", "vector N"})) return;
+        if (MissingParameter({"delta A", "delta N", "vector E", "vector A", "vector N"}, 2, 0)) return;
         centre = {Dec16(Token[1]), Dec16(Token[2]), Dec16(Token[3])};
         vector = {Dec16(Token[4]), Dec16(Token[5]), Dec16(Token[6])};
     }
@@ -265,12 +251,12 @@ void CompileVecPoly(uint8_t opcode) {
 // TexPoly, TexPoly7a, ShadedPoly, 3DPoly: vE vA vN dist, or auto / -auto:
 // the 14-byte plane-polygon header.
 void CompilePlanePoly(uint8_t opcode) {
-    if (!HasWords(1, 0, {"delta E"})) return;
+    if (MissingParameter({"delta E"})) return;
     Triple vector{0, 0, 0};
     int32_t distance = 0;
     int16_t mode = AutoMode(2);
     if (mode == 0) {
-        if (!HasWords(2, 0, {"delta A", "delta N", "distance"})) return;
+        if (MissingParameter({"delta A", "delta N", "distance"}, 2, 0)) return;
         vector = {Dec16(Token[1]), Dec16(Token[2]), Dec16(Token[3])};
         distance = DecValue(Token[4]);
     }
@@ -292,7 +278,7 @@ void OpenPlaneList(uint8_t opcode, int16_t east, int16_t alt, int16_t north, int
 // ShadedColor, LineColor, SurfaceColor: one decimal word (low byte, high
 // byte) or two hexadecimal words (low 8 bits of each).
 void CompileColor(uint8_t opcode) {
-    if (!HasWords(1, 0, {"Color Value 1"})) return;
+    if (MissingParameter({"Color Value 1"})) return;
     uint8_t first, second;
     if (IsEmpty(Token[2])) {
         auto value = static_cast<uint16_t>(Dec16(Token[1]));
@@ -318,7 +304,7 @@ void CompilePointLine() {
         CloseList(false);
         return;
     }
-    if (!HasWords(1, 1, {"delta Alt", "delta North"}) || MissingSlash()) return;
+    if (MissingParameter({"delta Alt", "delta North"}, 1, 1) || MissingSlash()) return;
     Triple point = FirstTriple();
     SeekOut(AbsPtr);
     PutTriple(point.east, point.alt, point.north);
@@ -332,7 +318,7 @@ void CompileVecPointLine() {
         CloseList(false);
         return;
     }
-    if (!HasWords(1, 1, {"delta Alt", "delta North", "vector East", "vector Alt", "vector North"}) ||
+    if (MissingParameter({"delta Alt", "delta North", "vector East", "vector Alt", "vector North"}, 1, 1) ||
         MissingSlash())
         return;
     Triple point = FirstTriple();
@@ -350,7 +336,7 @@ void CompileTexPointLine() {
         CloseList(false);
         return;
     }
-    if (!HasWords(1, 1, {"Bitmap X", "Bitmap Y"}) || MissingSlash()) return;
+    if (MissingParameter({"Bitmap X", "Bitmap Y"}, 1, 1) || MissingSlash()) return;
     Triple entry = FirstTriple();
     SeekOut(AbsPtr);
     PutTriple(entry.east, entry.alt, entry.north);

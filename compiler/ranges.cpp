@@ -32,8 +32,7 @@ bool OpenRangeObject(const char* kind) {
     return true;
 }
 
-// EOR of the object and block sections.
-void CompileRangeEor() {
+bool CloseListOrObject() {
     PutEndByte();
     if (RangeList == 1) {
         CloseRangeList();
@@ -41,9 +40,16 @@ void CompileRangeEor() {
         RangeNum += 1;
         InRange = 0;
     } else {
-        SecNum = -1;
-        CheckRangesResolved();
+        return false;
     }
+    return true;
+}
+
+// EOR of the object and block sections.
+void CompileRangeEor() {
+    if (CloseListOrObject()) return;
+    SecNum = -1;
+    CheckRangesResolved();
 }
 
 // EndSec of the object and block sections: closes without writing.

@@ -142,29 +142,17 @@ constexpr RunwayStatement RunwayStatements[] = {
     {"VASISpace", true, {"near/far", "feet"}, NearEnd + 10, FarEnd + 10, PutNumberWord},
 };
 
-// Reports a missing parameter; "Syntax error : <word> parameter <n> [(<label>)] missing".
-void ReportMissing(int number, const char* label) {
-    if (IsEmpty(label))
-        FatalError("Syntax error : %s parameter %d missing", Token[0], number);
-    else
-        FatalError("Syntax error : %s parameter %d (%s) missing", Token[0], number, label);
-}
 
 // Reports the first missing required parameter of a sub-statement; true when
 // one is missing.
-bool MissingParameter(const RunwayStatement& statement) {
-    for (int i = 0; i < 2 && statement.labels[i] != nullptr; ++i) {
-        if (IsEmpty(Token[i + 1])) {
-            ReportMissing(i + 1, statement.labels[i]);
-            return true;
-        }
-    }
-    return false;
+bool MissingLabels(const RunwayStatement& statement) {
+    if (statement.labels[1] == nullptr) return MissingParameter({statement.labels[0]});
+    return MissingParameter({statement.labels[0], statement.labels[1]});
 }
 
 // Patches the field of one sub-statement inside the open record.
 void CompileRunwayStatement(const RunwayStatement& statement) {
-    if (MissingParameter(statement)) return;
+    if (MissingLabels(statement)) return;
     bool nearEnd = !statement.selectsEnd || Same(Token[1], "Near");
     SeekOut(OpenPtr + (nearEnd ? statement.nearOffset : statement.farOffset));
     statement.put(statement.selectsEnd ? Token[2] : Token[1]);
@@ -175,10 +163,7 @@ void CompileRunwayStatement(const RunwayStatement& statement) {
 // Runway lat lon alt hdg: writes the whole record with its defaults and opens
 // the runway for its sub-statements.
 void CompileRunway() {
-    if (IsEmpty(Token[1])) return ReportMissing(1, "Lat");
-    if (IsEmpty(Token[2])) return ReportMissing(2, "Lon");
-    if (IsEmpty(Token[3])) return ReportMissing(3, "Alt");
-    if (IsEmpty(Token[4])) return ReportMissing(4, "Hdg");
+    if (MissingParameter({"Lat", "Lon", "Alt", "Hdg"})) return;
     OpenCommand = RunwayOpcode;
     OpenPtr = AbsPtr;
     SeekOut(AbsPtr);
