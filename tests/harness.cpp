@@ -17,14 +17,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The scratch folder of this test process, made on first use.
+// The scratch folder of this test process: a fresh folder made on first use
+// and removed when the process ends, so that no test ever meets a file left
+// by an earlier process.
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "vistac-tests-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        dir_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    const fs::path& Dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+};
+
 const fs::path& ScratchDir() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("vistac-tests-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static const Scratch scratch;
+    return scratch.Dir();
 }
 
 }  // namespace
