@@ -72,6 +72,7 @@ void ResetCompiler();                   // back to the state at program start
 // ---- Console and errors ----------------------------------------------------
 extern std::string* ConsoleSink;        // console capture, or null for stdout
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void FlushConsole();                    // sends the console lines still held
 // "\rError at Line %ld : " + text + "\r\n"; LineError only prints,
 // FatalError also sets Fail.
 void LineError(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -149,6 +150,7 @@ int HexDigit(char c);                   // 0 to 15, or -1 for no hex digit
 // Reads a whole compiled file of 1 to MaxFileSize bytes and writes it at
 // AbsPtr, reporting the file errors; returns the length copied, or -1.
 int32_t CopyCompiledFile(const char* name);
+void ForgetCompiledFiles();             // drops the files kept from earlier Links
 
 // ---- Header and sections ---------------------------------------------------
 void CompileLine();
@@ -170,6 +172,9 @@ void CompileRangeEndSec();
 // A decimal fraction up to its second decimal point, correctly rounded to
 // extended precision.
 long double ReadFraction(const char* number);
+// The decimal number at the start of a text, read as strtod reads it; 0
+// when there is none or when it is longer than an encoder's text.
+double ReadDecimal(const char* text);
 int WriteLat(const char* text, const char* unit);
 int WriteLon(const char* text, const char* unit);
 int WriteAlt(const char* text, const char* unit);

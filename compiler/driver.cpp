@@ -140,14 +140,12 @@ int Compile(const char* source, const char* target) {
 }  // namespace
 
 int RunVistac(int argc, const char* const* argv) {
-    static char console[1 << 20];          // messages in blocks, unless a person watches
-    if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, console, _IOFBF, sizeof console);
-    if (argc < 3) {
+    int status = 1;
+    if (argc < 3)
         Say("\r\nUsage: VISTAC <source> <target>");
-        return 1;
-    }
-    int status = Compile(argv[1], argv[2]);
-    std::fflush(stdout);
+    else
+        status = Compile(argv[1], argv[2]);
+    FlushConsole();
     return status;
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "vistac.h"
 
@@ -99,6 +100,37 @@ uint64_t FieldValue(uint32_t whole, uint16_t fraction) {
 }
 
 
+// Most numbers in a source have few digits. When the digits of [p, end),
+// with at most one decimal point, number at most MaxDigits, the digits as an
+// integer and the power of ten are both exact in Real, and their one
+// correctly rounded quotient is the value the library's conversion gives.
+// False, and the library is left to read it, for any other text.
+template <typename Real, int MaxDigits>
+bool ReadExactly(const char* p, const char* end, Real& value) {
+    static constexpr Real Powers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
+                                      1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+                                      1e16L, 1e17L, 1e18L};
+    static_assert(MaxDigits < static_cast<int>(std::size(Powers)));
+    uint64_t digits = 0;
+    int count = 0;                      // digits read, leading zeros included
+    int decimals = -1;                  // digits after the point, -1 before it
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (++count > MaxDigits) return false;
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+            if (decimals >= 0) ++decimals;
+        } else if (*p == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0) return false;
+    value = static_cast<Real>(digits);
+    if (decimals > 0) value /= Powers[decimals];
+    return true;
+}
+
 // Scans degrees, minutes and seconds with a hemisphere letter: `second` is
 // the letter that negates (S, W). Returns false on a bad character or an
 // empty component; `value` is the magnitude in degrees.
@@ -133,8 +165,13 @@ bool ScanPosition(const char* text, char first, char second, long double& value,
 // metre, truncated, in the low 32 bits.
 uint32_t ScaleWhole(const char* digits, size_t length, long double scale) {
     char number[NumberSize] = {};
-    std::memcpy(number, digits, std::min(length, sizeof number - 1));
-    return LowBits32(static_cast<long double>(std::strtod(number, nullptr)) * scale);
+    length = std::min(length, sizeof number - 1);
+    double value = 0;
+    if (!ReadExactly<double, 15>(digits, digits + length, value)) {
+        std::memcpy(number, digits, length);
+        value = std::strtod(number, nullptr);
+    }
+    return LowBits32(static_cast<long double>(value) * scale);
 }
 
 // Scans metres and feet components into the sum A (1/65536 metre, wrapping).
@@ -180,15 +217,6 @@ size_t DecimalLength(const char* text) {
     return i;
 }
 
-// Converts the decimal number at the start of a text to double; 0 when there
-// is none. Hexadecimal, infinity and NaN spellings are not numbers here.
-double ReadDecimal(const char* text) {
-    char number[NumberSize] = {};
-    size_t length = DecimalLength(text);
-    if (length == 0 || length >= sizeof number) return 0;
-    std::memcpy(number, text, length);
-    return std::strtod(number, nullptr);
-}
 
 // Why an encoder refused its text; the Write functions word the message.
 enum class Refusal { None, TooLong, Format, TooLarge, Unit };
@@ -257,9 +285,9 @@ int EncodeAngle(const char* text, uint8_t* out, bool& outOfRange) {
     long double scaled = ReadDecimal(text) * AngleScale;
     uint32_t value = LowBits32(scaled);
     // Beyond 32 bits the value's low bits would not show it, so the product
-    // itself is compared.
-    long double whole = std::trunc(scaled);
-    outOfRange = whole < 0 || whole > AngleLimit;
+    // itself is compared: its whole part is below 0 from -1 down, and above
+    // the limit from the limit plus 1 up.
+    outOfRange = scaled <= -1 || scaled >= static_cast<long double>(AngleLimit) + 1;
     out[0] = static_cast<uint8_t>(value);
     out[1] = static_cast<uint8_t>(value >> 8);
     return 2;
@@ -351,27 +379,23 @@ int WriteDeg(const char* text) {
     return 2;
 }
 
-// Most numbers have few digits: then the digits as an integer and the power
-// of ten are both exact in extended precision, and their one correctly
-// rounded quotient is the value strtold gives. Longer numbers go to strtold.
+// Read exactly where the digits allow, otherwise by the library.
 long double ReadFraction(const char* number) {
-    static const long double powers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L,
-                                         1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
-    uint64_t digits = 0;
-    int count = 0;                      // digits read, leading zeros included
-    int decimals = -1;                  // digits after the point, -1 before it
-    for (const char* c = number;; ++c) {
-        if (*c >= '0' && *c <= '9') {
-            if (++count > 18) return std::strtold(number, nullptr);
-            digits = digits * 10 + static_cast<uint64_t>(*c - '0');
-            if (decimals >= 0) ++decimals;
-        } else if (*c == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            break;                      // the end, or a second point
-        }
-    }
-    if (count == 0) return std::strtold(number, nullptr);
-    long double value = static_cast<long double>(digits);
-    return decimals > 0 ? value / powers[decimals] : value;
+    long double value = 0;
+    if (ReadExactly<long double, 18>(number, number + std::strlen(number), value)) return value;
+    return std::strtold(number, nullptr);
+}
+
+// Hexadecimal, infinity and NaN spellings are not numbers here.
+double ReadDecimal(const char* text) {
+    size_t length = DecimalLength(text);
+    if (length == 0 || length > static_cast<size_t>(EncoderTextLimit)) return 0;
+    const char* p = text + std::strspn(text, " \t\n\v\f\r");
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    double value = 0;
+    if (ReadExactly<double, 15>(p, text + length, value)) return negative ? -value : value;
+    char number[NumberSize] = {};
+    std::memcpy(number, text, length);
+    return std::strtod(number, nullptr);
 }

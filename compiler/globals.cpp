@@ -59,4 +59,5 @@ void ResetCompiler() {
     std::memset(JumpOff, 0, sizeof JumpOff);
     std::memset(JumpID, 0, sizeof JumpID);
     SetupPtr = 0;
+    ForgetCompiledFiles();
 }

@@ -2,8 +2,6 @@
 // section slots and the hand-off of lines to the open section's compiler.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <vector>
 
 #include "vistac.h"
 
@@ -126,48 +124,4 @@ void ResetObjectSection() {
     std::memset(JumpID, 0, sizeof JumpID);
     PointCount = 0;
     AutoVec = 0;
-}
-
-// Only regular files are opened: a pipe, a terminal or a device could block
-// or never end. The file is read in blocks up to one byte past the limit, so
-// a huge file costs no more than that.
-int32_t CopyCompiledFile(const char* name) {
-    std::error_code error;
-    auto type = std::filesystem::status(name, error).type();
-    if (!error && type != std::filesystem::file_type::regular) {
-        FatalError("File Error : %s is not a regular file.", name);
-        return -1;
-    }
-    std::FILE* file = std::fopen(name, "rb");
-    if (!file) {
-        FatalError("File Error : %s does not exist.", name);
-        return -1;
-    }
-    std::setvbuf(file, nullptr, _IONBF, 0);  // read straight into the buffer below
-    static std::vector<uint8_t> bytes;    // taken once, kept for later files
-    try {
-        bytes.resize(static_cast<size_t>(MaxFileSize) + 1);
-    } catch (const std::bad_alloc&) {
-        std::fclose(file);
-        FatalError("Malloc Error : Not enough memory");
-        return -1;
-    }
-    size_t length = 0;
-    while (length < bytes.size()) {
-        size_t got = std::fread(bytes.data() + length, 1, bytes.size() - length, file);
-        if (got == 0) break;
-        length += got;
-    }
-    std::fclose(file);
-    if (length == 0) {
-        FatalError("File Error : %s No content", name);
-        return -1;
-    }
-    if (length > static_cast<size_t>(MaxFileSize)) {
-        FatalError("File Error : %s Too large", name);
-        return -1;
-    }
-    SeekOut(AbsPtr);
-    PutBytes(bytes.data(), length);
-    return static_cast<int32_t>(length);
 }

@@ -9,6 +9,8 @@
 // Patches further back (range pointers, counts of long lists, section slots)
 // go to small chunks of the file read back into memory and written out once
 // at the end, or when too many are held.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -145,22 +147,25 @@ void AppendNumber(char* out, size_t capacity, size_t& used, long value) {
     auto magnitude = value < 0 ? 0 - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     do *--digits = static_cast<char>('0' + magnitude % 10); while ((magnitude /= 10) != 0);
     if (value < 0) *--digits = '-';
-    Append(out, capacity, used, digits, static_cast<size_t>(number + sizeof number - digits));
+    auto length = std::min(static_cast<size_t>(number + sizeof number - digits), capacity - 1 - used);
+    for (size_t i = 0; i < length; ++i) out[used + i] = digits[i];
+    used += length;
 }
 
 // Formats as vsnprintf does, in one pass for the conversions the messages
-// use (%d, %ld, %s, %%); a format with any other goes to vsnprintf whole.
-// Returns the length, cut to fit.
+// use (%s, %d, %ld, %%); any other conversion goes to vsnprintf. The text
+// between conversions is copied a run at a time.
 size_t Format(char* out, size_t capacity, const char* format, va_list args) {
     va_list again;
     va_copy(again, args);
     size_t used = 0;
-    for (const char* p = format; *p; ++p) {
-        if (*p != '%') {
-            if (used < capacity - 1) out[used++] = *p;
-            continue;
-        }
-        ++p;
+    const char* p = format;
+    const char* const end = format + std::strlen(format);
+    for (;;) {
+        const char* percent = static_cast<const char*>(std::memchr(p, '%', static_cast<size_t>(end - p)));
+        Append(out, capacity, used, p, static_cast<size_t>((percent ? percent : end) - p));
+        if (!percent) break;
+        p = percent + 1;
         if (*p == 's') {
             const char* text = va_arg(args, const char*);
             Append(out, capacity, used, text, std::strlen(text));
@@ -176,20 +181,35 @@ size_t Format(char* out, size_t capacity, const char* format, va_list args) {
             va_end(again);
             return length < 0 ? 0 : std::min(static_cast<size_t>(length), capacity - 1);
         }
+        ++p;
     }
     va_end(again);
     out[used] = '\0';
     return used;
 }
 
+// Console lines bound for stdout wait in a block and go out in large writes,
+// or after each line while a person watches the console.
+constexpr size_t MessageSize = 4 * LineSize;   // the longest line formatted
+char ConsoleBlock[size_t{1} << 20];
+size_t ConsoleUsed = 0;
+
+bool ConsoleWatched() {
+    static const bool watched = ::isatty(STDOUT_FILENO) != 0;
+    return watched;
+}
+
 // Formats a console line and sends it to the console or the capture.
 void SayList(const char* format, va_list args) {
-    char text[4 * LineSize];
-    size_t size = Format(text, sizeof text, format, args);
-    if (ConsoleSink)
+    if (ConsoleSink) {
+        char text[MessageSize];
+        size_t size = Format(text, sizeof text, format, args);
         ConsoleSink->append(text, size);
-    else
-        std::fwrite(text, 1, size, stdout);
+        return;
+    }
+    if (sizeof ConsoleBlock - ConsoleUsed < MessageSize) FlushConsole();
+    ConsoleUsed += Format(ConsoleBlock + ConsoleUsed, MessageSize, format, args);
+    if (ConsoleWatched()) FlushConsole();
 }
 
 // Prints "\rError at Line <LineNum> : <text>\r\n".
@@ -200,6 +220,12 @@ void ErrorList(const char* format, va_list args) {
 }
 
 }  // namespace
+
+void FlushConsole() {
+    if (ConsoleUsed > 0) std::fwrite(ConsoleBlock, 1, ConsoleUsed, stdout);
+    ConsoleUsed = 0;
+    std::fflush(stdout);
+}
 
 void Say(const char* format, ...) {
     va_list args;

@@ -267,3 +267,19 @@ TEST(EncoderFractions, ReadLikeTheLibraryConversion) {
         ASSERT_EQ(std::memcmp(&expected, &actual, 10), 0) << number;
     }
 }
+
+// Decimal numbers read exactly as strtod reads them, with blanks, signs,
+// points and exponents, up to the end of the number.
+TEST(EncoderFractions, DecimalsReadLikeTheLibraryConversion) {
+    std::mt19937 random(12);
+    const std::string alphabet = "01234567890123456789012345678901234567890123456789..+-eE \t";
+    for (int i = 0; i < 300000; ++i) {
+        std::string number;
+        int length = std::uniform_int_distribution<int>(1, 24)(random);
+        for (int k = 0; k < length; ++k)
+            number += alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(random)];
+        double expected = std::strtod(number.c_str(), nullptr);
+        double actual = ReadDecimal(number.c_str());
+        ASSERT_EQ(std::memcmp(&expected, &actual, sizeof expected), 0) << number;
+    }
+}

@@ -1,0 +1,128 @@
+// Compiled files copied whole into the scenery: objects named by Link and
+// sections named by a Section line. A scenery often links the same object
+// many times, so the last few files read are kept, each with the identity
+// the file system gave it; a file is read again whenever that identity has
+// changed.
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "vistac.h"
+
+namespace {
+
+// What tells one state of a file from another: the same file, the same
+// length, the same times of last change.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    explicit FileIdentity(const struct stat& info)
+        : device(info.st_dev), inode(info.st_ino), size(info.st_size), modified(info.st_mtim), changed(info.st_ctim) {}
+    FileIdentity() = default;
+
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+struct KeptFile {
+    std::string name;
+    FileIdentity identity;
+    std::vector<uint8_t> bytes;
+};
+
+constexpr size_t KeptFiles = 8;          // at most 8 x 60000 bytes
+std::array<KeptFile, KeptFiles> Kept;
+size_t NextKept = 0;                     // the slot a new file takes
+
+const KeptFile* FindKept(const char* name, const FileIdentity& identity) {
+    for (const KeptFile& file : Kept)
+        if (!file.bytes.empty() && file.identity == identity && file.name == name) return &file;
+    return nullptr;
+}
+
+// Reads a file of at most MaxFileSize bytes into a kept slot; null after a
+// fatal error. The file is read up to one byte past the limit, so a huge
+// file costs no more than that.
+const KeptFile* ReadKept(const char* name, const FileIdentity& identity) {
+    std::FILE* file = std::fopen(name, "rb");
+    if (!file) {
+        FatalError("File Error : %s does not exist.", name);
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0);  // read straight into the slot
+    KeptFile& kept = Kept[NextKept];
+    kept.bytes.clear();
+    kept.name.clear();
+    static std::vector<uint8_t> block;    // taken once, kept for later files
+    try {
+        block.resize(static_cast<size_t>(MaxFileSize) + 1);
+        kept.name = name;
+    } catch (const std::bad_alloc&) {
+        std::fclose(file);
+        FatalError("Malloc Error : Not enough memory");
+        return nullptr;
+    }
+    size_t length = 0;
+    while (length < block.size()) {
+        size_t got = std::fread(block.data() + length, 1, block.size() - length, file);
+        if (got == 0) break;
+        length += got;
+    }
+    std::fclose(file);
+    if (length == 0) {
+        FatalError("File Error : %s No content", name);
+        return nullptr;
+    }
+    if (length > static_cast<size_t>(MaxFileSize)) {
+        FatalError("File Error : %s Too large", name);
+        return nullptr;
+    }
+    try {
+        kept.bytes.assign(block.begin(), block.begin() + static_cast<long>(length));
+    } catch (const std::bad_alloc&) {
+        FatalError("Malloc Error : Not enough memory");
+        return nullptr;
+    }
+    kept.identity = identity;
+    NextKept = (NextKept + 1) % KeptFiles;
+    return &kept;
+}
+
+}  // namespace
+
+// Only regular files are opened: a pipe, a terminal or a device could block
+// or never end.
+int32_t CopyCompiledFile(const char* name) {
+    struct stat info {};
+    bool known = ::stat(name, &info) == 0;
+    if (known && !S_ISREG(info.st_mode)) {
+        FatalError("File Error : %s is not a regular file.", name);
+        return -1;
+    }
+    FileIdentity identity = known ? FileIdentity(info) : FileIdentity();
+    const KeptFile* file = known ? FindKept(name, identity) : nullptr;
+    if (!file) file = ReadKept(name, identity);
+    if (!file) return -1;
+    SeekOut(AbsPtr);
+    PutBytes(file->bytes.data(), file->bytes.size());
+    return static_cast<int32_t>(file->bytes.size());
+}
+
+void ForgetCompiledFiles() {
+    for (KeptFile& file : Kept) {
+        file.bytes.clear();
+        file.name.clear();
+    }
+    NextKept = 0;
+}
