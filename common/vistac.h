@@ -87,7 +87,7 @@ bool MissingParameter(std::initializer_list<const char*> labels, int first = 1, 
 // The scenery file is written at a current position; SeekOut moves it.
 bool OpenOutput(const char* path);
 bool CloseOutput();
-void SeekOut(int32_t position);
+void SeekOutSlowly(int32_t position);
 void PutBytesSlowly(const void* data, size_t length);
 
 // Where bytes appended at the end of the output go straight into memory: the
@@ -96,8 +96,15 @@ void PutBytesSlowly(const void* data, size_t length);
 struct AppendRoom {
     uint8_t* next;
     uint8_t* end;
+    int64_t endPosition;                // the file position of `end`; -1: no room
 };
 extern AppendRoom Appending;
+
+// Moving to where the appends already are changes nothing.
+inline void SeekOut(int32_t position) {
+    if (Appending.endPosition - (Appending.end - Appending.next) == static_cast<uint32_t>(position)) return;
+    SeekOutSlowly(position);
+}
 
 // Writes bytes at the current position and moves it on.
 inline void PutBytes(const void* data, size_t length) {

@@ -26,7 +26,7 @@ std::string* ConsoleSink = nullptr;     // set while the console is captured
 namespace {
 uint8_t NoRoom[1];                      // next == end: every byte takes the slow way
 }
-AppendRoom Appending = {NoRoom, NoRoom};
+AppendRoom Appending = {NoRoom, NoRoom, -1};
 
 namespace {
 
@@ -119,8 +119,9 @@ void TakeAppended() {
 // Opens the window's free room to appends when the position is its end.
 void OfferRoom() {
     bool atEnd = Out && Position == WindowStart + static_cast<int64_t>(WindowUsed);
-    Appending = atEnd ? AppendRoom{Window.get() + WindowUsed, Window.get() + WindowCapacity}
-                      : AppendRoom{NoRoom, NoRoom};
+    Appending = atEnd ? AppendRoom{Window.get() + WindowUsed, Window.get() + WindowCapacity,
+                                   WindowStart + static_cast<int64_t>(WindowCapacity)}
+                      : AppendRoom{NoRoom, NoRoom, -1};
 }
 
 // Writes the window out but for its last WindowKeep bytes.
@@ -269,7 +270,7 @@ bool OpenOutput(const char* path) {
 bool CloseOutput() {
     if (!Out) return true;
     TakeAppended();
-    Appending = {NoRoom, NoRoom};
+    Appending = {NoRoom, NoRoom, -1};
     FlushWindow(0);
     WriteChunks();
     if (std::fclose(Out) != 0) WriteFailed = true;
@@ -277,7 +278,7 @@ bool CloseOutput() {
     return !WriteFailed;
 }
 
-void SeekOut(int32_t position) {
+void SeekOutSlowly(int32_t position) {
     TakeAppended();
     Position = static_cast<uint32_t>(position);
     OfferRoom();
