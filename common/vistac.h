@@ -182,6 +182,10 @@ long double ReadFraction(const char* number);
 // The decimal number at the start of a text, read as strtod reads it; 0
 // when there is none or when it is longer than an encoder's text.
 double ReadDecimal(const char* text);
+// An optional sign, then at most 15 digits with at most one point, making up
+// the whole of [p, end): read exactly as strtod reads it. False for any other
+// text.
+bool ReadShortDecimal(const char* p, const char* end, double& value);
 int WriteLat(const char* text, const char* unit);
 int WriteLon(const char* text, const char* unit);
 int WriteAlt(const char* text, const char* unit);

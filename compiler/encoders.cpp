@@ -386,15 +386,20 @@ long double ReadFraction(const char* number) {
     return std::strtold(number, nullptr);
 }
 
+bool ReadShortDecimal(const char* p, const char* end, double& value) {
+    bool negative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (!ReadExactly<double, 15>(p, end, value)) return false;
+    if (negative) value = -value;
+    return true;
+}
+
 // Hexadecimal, infinity and NaN spellings are not numbers here.
 double ReadDecimal(const char* text) {
     size_t length = DecimalLength(text);
     if (length == 0 || length > static_cast<size_t>(EncoderTextLimit)) return 0;
-    const char* p = text + std::strspn(text, " \t\n\v\f\r");
-    bool negative = *p == '-';
-    if (*p == '+' || *p == '-') ++p;
     double value = 0;
-    if (ReadExactly<double, 15>(p, text + length, value)) return negative ? -value : value;
+    if (ReadShortDecimal(text + std::strspn(text, " \t\n\v\f\r"), text + length, value)) return value;
     char number[NumberSize] = {};
     std::memcpy(number, text, length);
     return std::strtod(number, nullptr);

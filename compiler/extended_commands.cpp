@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "keyword_index.h"
 #include "vistac.h"
@@ -57,7 +58,9 @@ constexpr ExtendedKeyword ExtendedTable[] = {
 
 // The scale word of a reference point; a word that is not a number reads 0.
 double ScaleValue(const char* word) {
-    double scale = std::strtod(word, nullptr);
+    double scale = 0;
+    if (ReadShortDecimal(word, word + std::strlen(word), scale)) return scale;
+    scale = std::strtod(word, nullptr);
     return std::isnan(scale) ? 0.0 : scale;
 }
 

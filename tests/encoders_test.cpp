@@ -269,7 +269,8 @@ TEST(EncoderFractions, ReadLikeTheLibraryConversion) {
 }
 
 // Decimal numbers read exactly as strtod reads them, with blanks, signs,
-// points and exponents, up to the end of the number.
+// points and exponents, up to the end of the number; and whole words that the
+// quick reading takes give what strtod gives.
 TEST(EncoderFractions, DecimalsReadLikeTheLibraryConversion) {
     std::mt19937 random(12);
     const std::string alphabet = "01234567890123456789012345678901234567890123456789..+-eE \t";
@@ -281,5 +282,9 @@ TEST(EncoderFractions, DecimalsReadLikeTheLibraryConversion) {
         double expected = std::strtod(number.c_str(), nullptr);
         double actual = ReadDecimal(number.c_str());
         ASSERT_EQ(std::memcmp(&expected, &actual, sizeof expected), 0) << number;
+        double whole = 0;                // a whole word read at once must agree too
+        if (ReadShortDecimal(number.data(), number.data() + number.size(), whole)) {
+            ASSERT_EQ(std::memcmp(&expected, &whole, sizeof expected), 0) << number;
+        }
     }
 }
