@@ -30,6 +30,17 @@ TEST(LinkFile, CopiesTheFileAndMovesOn) {
     Output run = CompileObject("Link " + file + "\nLink " + file + "\nReturn\n");
     EXPECT_EQ(run.console, NormalStop);
     EXPECT_BYTES(ObjectBytes(run), "01 02 03  01 02 03  22 00  00 00");
+
+    // Files linked again and again, in turns, and a file rewritten between
+    // two compiles, even at the same length, each give their own bytes.
+    std::string other = TempPath("two.obj");
+    WriteFile(other, Hex("0A 0B"));
+    run = CompileObject("Link " + file + "\nLink " + other + "\nLink " + file + "\nLink " + other + "\n");
+    EXPECT_EQ(run.console, NormalStop);
+    EXPECT_BYTES(ObjectBytes(run), "01 02 03  0A 0B  01 02 03  0A 0B  00 00");
+    WriteFile(file, Hex("04 05 06"));
+    run = CompileObject("Link " + file + "\n");
+    EXPECT_BYTES(ObjectBytes(run), "04 05 06  00 00");
 }
 
 TEST(LinkFile, SizeLimit) {
