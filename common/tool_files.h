@@ -1,7 +1,8 @@
 // File handling that the converters share: opening the sources and the
 // target with the converters' messages, and closing the target with a check
-// that its bytes landed. The compiler uses the same-file test too. Header-only, so that each converter stays one
-// source file that links only the standard library.
+// that its bytes landed. The compiler uses the same-file test too.
+// Header-only, so that each converter stays one source file that links only
+// the standard library.
 #pragma once
 
 #include <cstdio>

@@ -148,9 +148,7 @@ void AppendNumber(char* out, size_t capacity, size_t& used, long value) {
     auto magnitude = value < 0 ? 0 - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     do *--digits = static_cast<char>('0' + magnitude % 10); while ((magnitude /= 10) != 0);
     if (value < 0) *--digits = '-';
-    auto length = std::min(static_cast<size_t>(number + sizeof number - digits), capacity - 1 - used);
-    for (size_t i = 0; i < length; ++i) out[used + i] = digits[i];
-    used += length;
+    Append(out, capacity, used, digits, static_cast<size_t>(number + sizeof number - digits));
 }
 
 // Formats as vsnprintf does, in one pass for the conversions the messages
