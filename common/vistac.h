@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <string>
 
+struct stat;                            // the system's file status
+
 // ---- Limits ----------------------------------------------------------------
 constexpr int LineSize = 1000;          // buf: 999 characters and a NUL
 constexpr int MaxTokens = 100;          // words per line
@@ -54,6 +56,7 @@ extern int32_t PolyPoint[MaxPoints];    // point numbers of the open list
 extern int32_t JumpPtr[MaxJumps];       // record position, 0 = free slot
 extern int16_t JumpOff[MaxJumps];       // offset of the distance field
 extern char JumpID[MaxJumps][JumpTagSize];
+extern int32_t JumpLine[MaxJumps];      // line of the command that named the tag
 
 // Area section.
 extern int32_t SetupPtr;                // Setup record of the area object
@@ -71,12 +74,16 @@ void ResetCompiler();                   // back to the state at program start
 
 // ---- Console and errors ----------------------------------------------------
 extern std::string* ConsoleSink;        // console capture, or null for stdout
+extern long ErrorCount;                 // error lines printed in this run
+extern bool ConsoleLost;                // standard output could not be written
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void FlushConsole();                    // sends the console lines still held
 // "\rError at Line %ld : " + text + "\r\n"; LineError only prints,
 // FatalError also sets Fail.
 void LineError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same line for an earlier line of the source; only prints.
+void ErrorAtLine(int32_t line, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void SyntaxError();                     // "Syntax error <command word>", fatal
 // Reports the first missing parameter, tokens `first` on with one label each
 // ("" for none), numbered from first + shift in "Syntax error : <word>
@@ -85,8 +92,14 @@ bool MissingParameter(std::initializer_list<const char*> labels, int first = 1, 
 
 // ---- Output layer ----------------------------------------------------------
 // The scenery file is written at a current position; SeekOut moves it.
+// The bytes go to a temporary file beside the target, which CloseOutput
+// renames onto the target once they have all landed.
 bool OpenOutput(const char* path);
-bool CloseOutput();
+bool CloseOutput();                     // false: a write failed, the target is as it was
+void AbandonOutput();                   // drops what was written; the target is as it was
+// True when `name` (with its stat result, or null when it has none) is the
+// file being written, by any name; the target then stays as it was.
+bool IsTargetFile(const char* name, const struct stat* info);
 void SeekOutSlowly(int32_t position);
 void PutBytesSlowly(const void* data, size_t length);
 
@@ -212,6 +225,7 @@ void CompileStop();
 
 void AddJumpRef(int32_t position, int16_t offset, const char* tag);
 void DefineJumpTag(const char* tag);
+void ReportUndefinedJumps();            // one error per reference still waiting
 void CompileJump(uint8_t opcode);
 void CompileFarJump();
 void CompileFarJumpFixed(uint8_t opcode);

@@ -101,11 +101,16 @@ const KeptFile* ReadKept(const char* name, const FileIdentity& identity) {
 
 }  // namespace
 
-// Only regular files are opened: a pipe, a terminal or a device could block
-// or never end.
+// The scenery file being written is never read: it is not whole yet. Only
+// regular files are opened: a pipe, a terminal or a device could block or
+// never end.
 int32_t CopyCompiledFile(const char* name) {
     struct stat info {};
     bool known = ::stat(name, &info) == 0;
+    if (IsTargetFile(name, known ? &info : nullptr)) {
+        FatalError("File Error : %s is the target file.", name);
+        return -1;
+    }
     if (known && !S_ISREG(info.st_mode)) {
         FatalError("File Error : %s is not a regular file.", name);
         return -1;

@@ -1,11 +1,13 @@
 // The driver: command line, files, banner, the line loop, the splitting of a
 // line into words and the conversions of words to numbers.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "safe_files.h"
 #include "tool_files.h"
 #include "vistac.h"
 
@@ -91,23 +93,34 @@ void CompileSource(SourceReader& source) {
     }
 }
 
-// Compiles source into target; returns the exit status.
-int Compile(const char* source, const char* target) {
-    ResetCompiler();
+// Opens the source for reading; a regular file or a pipe, since a folder, a
+// terminal or a device would never end or never start. False with the
+// message.
+std::FILE* OpenSource(const char* source) {
     std::FILE* in = std::fopen(source, "rb");
     if (!in) {
         Say("\n%s Not Found.", source);
-        return 1;
+        return nullptr;
     }
-    if (ToolFiles::SameFile(source, target)) {
+    struct stat info {};
+    if (::fstat(::fileno(in), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
         std::fclose(in);
+        Say("\r\n%s Read Error.", source);
+        return nullptr;
+    }
+    return in;
+}
+
+// Creates the scenery file with its header placeholder and banner; false
+// with the message.
+bool StartTarget(const char* source, const char* target) {
+    if (ToolFiles::SameFile(source, target)) {
         Say("\n%s Creation Error : same file as the source.", target);
-        return 1;
+        return false;
     }
     if (!OpenOutput(target)) {
-        std::fclose(in);
         Say("\n%s Creation Error.", target);
-        return 1;
+        return false;
     }
     static const uint8_t header[128] = {};
     PutBytes(header, sizeof header);
@@ -115,38 +128,64 @@ int Compile(const char* source, const char* target) {
     AbsPtr = 128;
     PutBytes(BannerText, sizeof BannerText - 1);
     AbsPtr += static_cast<int32_t>(sizeof BannerText - 1);
+    return true;
+}
 
-    SourceReader reader(in);
-    CompileSource(reader);
-    std::fclose(in);
-
-    int status = 0;
+// Prints the end message of a run that read its whole source; true for a
+// normal stop.
+bool SayEnd() {
     if (Fail == 1) {
         Say("\rFatal Error Compiler Stop!");
-        status = 1;
-    } else if (SecNum != -1) {
-        Say("\rUnexpected EOF Stop");
-        status = 1;
-    } else {
-        Say("\rNormal Compiler Stop");
+        return false;
     }
+    ReportUndefinedJumps();
+    if (SecNum != -1) {
+        Say("\rUnexpected EOF Stop");
+        return false;
+    }
+    Say("\rNormal Compiler Stop");
+    return true;
+}
+
+// Compiles source into target; returns the exit status: 0 only for a run
+// that printed no error and stopped normally. The target is replaced only
+// when the run reached its end message and every byte landed.
+int Compile(const char* source, const char* target) {
+    ResetCompiler();
+    std::FILE* in = OpenSource(source);
+    if (!in) return 1;
+    if (!StartTarget(source, target)) {
+        std::fclose(in);
+        return 1;
+    }
+    SourceReader reader(in);
+    CompileSource(reader);
+    bool readFailed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (readFailed) {
+        AbandonOutput();
+        Say("\r\n%s Read Error.", source);
+        return 1;
+    }
+    bool normal = SayEnd();
     if (!CloseOutput()) {
         Say("\r\n%s Write Error.", target);
-        status = 1;
+        return 1;
     }
-    return status;
+    return normal && ErrorCount == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int RunVistac(int argc, const char* const* argv) {
+    SafeFiles::InstallSignalHandlers();
     int status = 1;
     if (argc < 3)
         Say("\r\nUsage: VISTAC <source> <target>");
     else
         status = Compile(argv[1], argv[2]);
     FlushConsole();
-    return status;
+    return ConsoleLost ? 1 : status;
 }
 
 CompileResult CompileFile(const std::string& source, const std::string& target) {

@@ -29,6 +29,7 @@ int32_t PolyPoint[MaxPoints];
 int32_t JumpPtr[MaxJumps];
 int16_t JumpOff[MaxJumps];
 char JumpID[MaxJumps][JumpTagSize];
+int32_t JumpLine[MaxJumps];
 
 int32_t SetupPtr = 0;
 
@@ -58,6 +59,9 @@ void ResetCompiler() {
     std::memset(JumpPtr, 0, sizeof JumpPtr);
     std::memset(JumpOff, 0, sizeof JumpOff);
     std::memset(JumpID, 0, sizeof JumpID);
+    std::memset(JumpLine, 0, sizeof JumpLine);
     SetupPtr = 0;
+    ErrorCount = 0;
+    ConsoleLost = false;
     ForgetCompiledFiles();
 }

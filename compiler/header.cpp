@@ -56,6 +56,7 @@ void CompileSection() {
         return;
     }
     if (IsEmpty(Token[2])) {
+        ReportUndefinedJumps();         // their slots are freed now
         ResetObjectSection();
         SecNum = n;
         SecPtr = AbsPtr;
@@ -122,6 +123,7 @@ void ResetObjectSection() {
     std::memset(JumpPtr, 0, sizeof JumpPtr);
     std::memset(JumpOff, 0, sizeof JumpOff);
     std::memset(JumpID, 0, sizeof JumpID);
+    std::memset(JumpLine, 0, sizeof JumpLine);
     PointCount = 0;
     AutoVec = 0;
 }

@@ -43,14 +43,15 @@ int FindFreeSlot() {
     return -1;
 }
 
-// Empties a slot of the reference table.
 // One past the highest slot that may be taken: every slot from here on is
 // free, so a tag line looks no further.
 int SlotsInUse = MaxJumps;
 
+// Empties a slot of the reference table.
 void ClearSlot(int slot) {
     JumpPtr[slot] = 0;
     JumpOff[slot] = 0;
+    JumpLine[slot] = 0;
     JumpID[slot][0] = '\0';
 }
 
@@ -105,6 +106,7 @@ void AddJumpRef(int32_t position, int16_t offset, const char* tag) {
     }
     JumpPtr[slot] = position;
     JumpOff[slot] = offset;
+    JumpLine[slot] = LineNum;
     SlotsInUse = std::max(SlotsInUse, slot + 1);
     std::memcpy(JumpID[slot], tag, std::strlen(tag) + 1);  // fits: checked above
 }
@@ -126,6 +128,19 @@ void DefineJumpTag(const char* tag) {
         found = true;
     }
     if (!found) FatalError("Jump tag not found");
+}
+
+// A reference whose tag never came keeps its 0 distance, which would make
+// its record lead to itself: each one is reported, in the order the
+// references were made (one command names one tag, so that is line order).
+void ReportUndefinedJumps() {
+    int waiting[MaxJumps];
+    int count = 0;
+    for (int i = 0; i < MaxJumps; ++i)
+        if (JumpPtr[i] != 0) waiting[count++] = i;
+    std::stable_sort(waiting, waiting + count, [](int a, int b) { return JumpLine[a] < JumpLine[b]; });
+    for (int n = 0; n < count; ++n)
+        ErrorAtLine(JumpLine[waiting[n]], "Jump tag %s never defined", JumpID[waiting[n]]);
 }
 
 // Jump, Call16, Call and the other calls: the opcode and a distance, 4 bytes.

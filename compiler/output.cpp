@@ -9,19 +9,24 @@
 // Patches further back (range pointers, counts of long lists, section slots)
 // go to small chunks of the file read back into memory and written out once
 // at the end, or when too many are held.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "safe_files.h"
 #include "vistac.h"
 
 std::string* ConsoleSink = nullptr;     // set while the console is captured
+long ErrorCount = 0;                    // error lines printed in this run
+bool ConsoleLost = false;               // standard output could not be written
 
 namespace {
 uint8_t NoRoom[1];                      // next == end: every byte takes the slow way
@@ -43,6 +48,10 @@ struct Chunk {
 };
 
 std::FILE* Out = nullptr;
+SafeFiles::PendingFile Pending;         // the scenery file on its way to the target
+struct stat TargetInfo {};              // the target as it was before the run
+bool TargetExisted = false;
+bool KeepTarget = false;                // the target is an input: never replace it
 std::unique_ptr<uint8_t[]> Window;      // file bytes from WindowStart on
 size_t WindowUsed = 0;
 int64_t WindowStart = 0;
@@ -211,19 +220,23 @@ void SayList(const char* format, va_list args) {
     if (ConsoleWatched()) FlushConsole();
 }
 
-// Prints "\rError at Line <LineNum> : <text>\r\n".
-void ErrorList(const char* format, va_list args) {
+// Prints "\rError at Line <line> : <text>\r\n" and counts it.
+void ErrorList(int32_t line, const char* format, va_list args) {
     char text[3 * LineSize];
     Format(text, sizeof text, format, args);
-    Say("\rError at Line %ld : %s\r\n", static_cast<long>(LineNum), text);
+    Say("\rError at Line %ld : %s\r\n", static_cast<long>(line), text);
+    ErrorCount += 1;
 }
 
 }  // namespace
 
+// A console that cannot be written (a closed pipe, a full disk) is given up
+// on: the run goes on without it and ends with exit status 1.
 void FlushConsole() {
-    if (ConsoleUsed > 0) std::fwrite(ConsoleBlock, 1, ConsoleUsed, stdout);
+    if (!ConsoleLost && ConsoleUsed > 0 && std::fwrite(ConsoleBlock, 1, ConsoleUsed, stdout) != ConsoleUsed)
+        ConsoleLost = true;
     ConsoleUsed = 0;
-    std::fflush(stdout);
+    if (!ConsoleLost && std::fflush(stdout) != 0) ConsoleLost = true;
 }
 
 void Say(const char* format, ...) {
@@ -236,22 +249,31 @@ void Say(const char* format, ...) {
 void LineError(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    ErrorList(format, args);
+    ErrorList(LineNum, format, args);
+    va_end(args);
+}
+
+void ErrorAtLine(int32_t line, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ErrorList(line, format, args);
     va_end(args);
 }
 
 void FatalError(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    ErrorList(format, args);
+    ErrorList(LineNum, format, args);
     va_end(args);
     Fail = 1;
 }
 
-// Creates the scenery file; false when it cannot be created.
+// Creates the scenery file, as a temporary file beside the target; false
+// when it cannot be created.
 bool OpenOutput(const char* path) {
-    Out = std::fopen(path, "wb+");      // read back too, for far patches
-    if (!Out) return false;
+    if (!SafeFiles::Create(path, "wb+", Pending)) return false;  // read back too, for far patches
+    Out = Pending.file;
+    TargetExisted = ::stat(Pending.target.c_str(), &TargetInfo) == 0;
     std::setvbuf(Out, nullptr, _IONBF, 0);  // the window is the buffer
     if (!Window) Window = std::make_unique<uint8_t[]>(WindowCapacity);
     WindowUsed = 0;
@@ -260,20 +282,51 @@ bool OpenOutput(const char* path) {
     Chunks.clear();
     Chunks.reserve(MaxChunks);
     WriteFailed = false;
+    KeepTarget = false;
     OfferRoom();
     return true;
 }
 
-// Writes what is left and closes the file; false when any write failed.
+// Writes what is left and puts the file in the target's place; false when
+// any write failed, and then the target stays as it was.
 bool CloseOutput() {
     if (!Out) return true;
     TakeAppended();
     Appending = {NoRoom, NoRoom, -1};
     FlushWindow(0);
     WriteChunks();
-    if (std::fclose(Out) != 0) WriteFailed = true;
     Out = nullptr;
-    return !WriteFailed;
+    if (WriteFailed || KeepTarget) {
+        SafeFiles::Abandon(Pending);
+        return !WriteFailed;
+    }
+    return SafeFiles::Commit(Pending);
+}
+
+// Drops the scenery file written so far; the target stays as it was.
+void AbandonOutput() {
+    if (!Out) return;
+    Appending = {NoRoom, NoRoom, -1};
+    Out = nullptr;
+    SafeFiles::Abandon(Pending);
+}
+
+// An existing file is the target when it has the target's device and inode;
+// a name that does not exist yet is, when it resolves to the target's path.
+// Once it is, the run leaves the target as it was.
+bool IsTargetFile(const char* name, const struct stat* info) {
+    if (!Out) return false;
+    bool same = false;
+    if (info) {
+        same = TargetExisted && SafeFiles::SameInode(*info, TargetInfo);
+    } else {
+        std::error_code mineError, targetError;
+        auto mine = std::filesystem::weakly_canonical(name, mineError);
+        auto target = std::filesystem::weakly_canonical(Pending.target, targetError);
+        same = !mineError && !targetError && mine == target;
+    }
+    if (same) KeepTarget = true;
+    return same;
 }
 
 void SeekOutSlowly(int32_t position) {

@@ -57,10 +57,27 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"EndOfFileInsideSection", "Section 7\n", EofStop}),
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
-TEST(Driver, ExitStatusFollowsTheEndMessage) {
-    EXPECT_EQ(CompileText("ID 1\n").status, 0);
-    EXPECT_EQ(CompileText("Section 7\n").status, 1);
-    EXPECT_EQ(CompileText("Section\n").status, 1);
+// Exit status 0 only for a run that printed no error and stopped normally;
+// an error that is not fatal still fails the run.
+TEST(Driver, ExitStatusTellsWhetherAnyErrorWasPrinted) {
+    const struct {
+        const char* name;
+        std::string source;
+        int status;
+    } cases[] = {
+        {"clean", "ID 1\n", 0},
+        {"clean object section with echoes", ObjectSource("Jump :a\n:a\n"), 0},
+        {"unexpected end", "Section 7\n", 1},
+        {"fatal", "Section\n", 1},
+        {"error that is not fatal", ObjectSource("Foo 1\n"), 1},
+        {"top-level error that is not fatal", "Foo\n", 1},
+        {"vector left unset", ObjectSource("VecPoly auto 1 2 3\n/\n"), 1},
+        {"tag never defined", ObjectSource("Jump :nowhere\n"), 1},
+    };
+    for (const auto& c : cases) {
+        Output run = CompileText(c.source);
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.console;
+    }
 }
 
 TEST(Driver, LineOf999CharactersCompilesAndLongerIsFatal) {

@@ -40,7 +40,7 @@ TEST(HeaderId, EchoesAndWritesTheLow16Bits) {
         Output run = CompileText(c.source);
         EXPECT_EQ(run.console, c.console + NormalStop) << c.source;
         EXPECT_BYTES(run.At(0, 2), c.word);
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, std::string(c.console).find("Error") == std::string::npos ? 0 : 1) << c.source;
     }
 }
 

@@ -14,8 +14,38 @@ TEST(JumpTags, ResolveForwardReferences) {
          "0D 00 04 00  0D 00 06 00  22 00  00 00", TagEcho(6, ":a") + TagEcho(9, ":a") + NormalStop},
         {"nine characters", "Jump :abcdefgh\n:abcdefgh\n", "0D 00 04 00  00 00",
          TagEcho(6, ":abcdefgh") + NormalStop},
-        {"a tag that never comes is left 0", "Jump :never\n", "0D 00 00 00  00 00", NormalStop},
+        {"a tag that never comes is left 0 and reported", "Jump :never\n", "0D 00 00 00  00 00",
+         ErrorAt(5, "Jump tag :never never defined") + NormalStop},
     });
+}
+
+// A reference still waiting when its slots are freed is an error, not
+// fatal, with the line that named the tag; references come in the order
+// they were made, also when slots freed earlier are taken again.
+TEST(JumpTags, UndefinedTagsAreReported) {
+    const SourceCase cases[] = {
+        {"at the end, in the order made",
+         "Section 9\nLatRange 0d 0d\nEOR\n:\nJump :a\nCall :b\n:a\nJump :c\nCall16 :d\nEOR\nEOR\n",
+         "15 00 00 00 00 0A 00 00 00  00  0D 00 08 00  23 00 00 00  0D 00 00 00  16 00 00 00  00  00",
+         TagEcho(7, ":a") + ErrorAt(6, "Jump tag :b never defined") + ErrorAt(8, "Jump tag :c never defined") +
+             ErrorAt(9, "Jump tag :d never defined") + NormalStop},
+        {"when a section opens, and at an unexpected end",
+         "Section 9\nLatRange 0d 0d\nEOR\n:\nJump :t\nEOR\nEOR\nSection 9\nLatRange 0d 0d\nEOR\n:\nCall :u\n",
+         "15 00 00 00 00 0A 00 00 00  00  0D 00 00 00  00  00"
+         "15 00 00 00 00 0A 00 00 00  00  23 00 00 00",
+         ErrorAt(5, "Jump tag :t never defined") + ErrorAt(12, "Jump tag :u never defined") + EofStop},
+        {"not after a fatal stop", ObjectSource("Jump :t\nCall\n"), "",
+         ErrorAt(6, "Syntax error : Call parameter 1 missing") + FatalStop},
+    };
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Output run = CompileText(c.source);
+        EXPECT_EQ(run.console, c.console);
+        if (!c.body.empty()) {
+            EXPECT_BYTES(run.Body(), c.body);
+        }
+        EXPECT_EQ(run.status, 1);
+    }
 }
 
 TEST(JumpTags, Errors) {
@@ -88,7 +118,8 @@ TEST(JumpTags, NewSectionForgetsWaitingReferences) {
     Output run = CompileText(
         "Section 9\nLatRange 0d 0d\nEOR\n:\nJump :t\nEOR\nEOR\n"
         "Section 9\nLatRange 0d 0d\nEOR\n:\n:t\n");
-    EXPECT_EQ(run.console, TagEcho(12, ":t") + ErrorAt(12, "Jump tag not found") + FatalStop);
+    EXPECT_EQ(run.console, ErrorAt(5, "Jump tag :t never defined") + TagEcho(12, ":t") +
+                               ErrorAt(12, "Jump tag not found") + FatalStop);
 }
 
 TEST(JumpFar, OpcodeAndRangeByte) {

@@ -1,0 +1,159 @@
+// Writing a target without risking what it held. The bytes go to a new
+// temporary file in the target's folder, which is renamed onto the target
+// only once everything has been written, so an existing target stays whole
+// until then and is never replaced by a half-written or failed run. The
+// signals that end a run from outside remove the temporary files first.
+// Header-only, so that each converter stays one source file that links only
+// the standard library.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace SafeFiles {
+
+constexpr int MaxLinkDepth = 40;        // as the system's own path lookup allows
+constexpr int MaxPending = 16;          // temporary files open at one time
+constexpr size_t MaxPendingName = 4096;
+
+// The paths of the temporary files not yet renamed, for the signal handler;
+// an empty name is a free slot.
+inline char PendingNames[MaxPending][MaxPendingName];
+
+// Removes every temporary file still pending, then ends the process by the
+// signal's own default action.
+inline void RemovePendingAndExit(int signal) {
+    for (auto& name : PendingNames)
+        if (name[0] != '\0') ::unlink(name);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Interrupts remove the temporary files; a closed console (SIGPIPE) or a
+// file size limit (SIGXFSZ) become write errors that the program reports.
+inline void InstallSignalHandlers() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemovePendingAndExit);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Keeps a temporary file's name for the signal handler; false when it cannot.
+inline bool RememberPending(const std::string& name) {
+    if (name.size() >= MaxPendingName) return false;
+    for (auto& slot : PendingNames) {
+        if (slot[0] != '\0') continue;
+        std::memcpy(slot, name.c_str(), name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+inline void ForgetPending(const std::string& name) {
+    for (auto& slot : PendingNames)
+        if (slot[0] != '\0' && name == slot) slot[0] = '\0';
+}
+
+// The folder part of a path, with its last '/', or "" for a bare name.
+inline std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The path that a chain of symbolic links ends at (the path itself when it
+// is no link); a target that is a link is written through it, so the link
+// stays a link.
+inline std::string ResolveLinks(std::string path) {
+    for (int depth = 0; depth < MaxLinkDepth; ++depth) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+        if (length <= 0 || static_cast<size_t>(length) >= link.size()) break;
+        link.resize(static_cast<size_t>(length));
+        path = link[0] == '/' ? link : FolderOf(path) + link;
+    }
+    return path;
+}
+
+// The permission bits a newly created file gets: 0666 less the umask.
+inline mode_t NewFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// An output on its way to its target.
+struct PendingFile {
+    std::string target;                 // where the bytes end up, links resolved
+    std::string temporary;              // "" when the target is written directly
+    std::FILE* file = nullptr;
+};
+
+// Opens an output for `target` with the fopen `mode` ("wb" or "wb+"): a new
+// temporary file beside the target, with the permission bits of the
+// existing target or of a new file. A target that exists and is no regular
+// file (a device, a pipe) is opened directly. False when nothing could be
+// created.
+inline bool Create(const char* target, const char* mode, PendingFile& pending) {
+    pending = PendingFile{};
+    pending.target = ResolveLinks(target);
+    struct stat info {};
+    bool exists = ::stat(pending.target.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
+        pending.file = std::fopen(pending.target.c_str(), mode);
+        return pending.file != nullptr;
+    }
+    std::string name = pending.target.substr(FolderOf(pending.target).size()).substr(0, 200);
+    std::string temporary = FolderOf(pending.target) + "." + name + ".XXXXXX";
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    RememberPending(temporary);
+    ::fchmod(fd, exists ? (info.st_mode & 07777) : NewFileMode());
+    pending.file = ::fdopen(fd, mode);
+    if (!pending.file) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        ForgetPending(temporary);
+        return false;
+    }
+    pending.temporary = temporary;
+    return true;
+}
+
+// Closes the output and removes its temporary file; the target stays as it was.
+inline void Abandon(PendingFile& pending) {
+    if (pending.file) std::fclose(pending.file);
+    pending.file = nullptr;
+    if (pending.temporary.empty()) return;
+    ::unlink(pending.temporary.c_str());
+    ForgetPending(pending.temporary);
+    pending.temporary.clear();
+}
+
+// Closes the output and puts it in the target's place; false when its bytes
+// did not all land, in which case the target stays as it was.
+inline bool Commit(PendingFile& pending) {
+    if (!pending.file) return false;
+    bool ok = std::fflush(pending.file) == 0 && std::ferror(pending.file) == 0;
+    ok = std::fclose(pending.file) == 0 && ok;
+    pending.file = nullptr;
+    if (pending.temporary.empty()) return ok;
+    if (ok) ok = std::rename(pending.temporary.c_str(), pending.target.c_str()) == 0;
+    if (!ok) ::unlink(pending.temporary.c_str());
+    ForgetPending(pending.temporary);
+    pending.temporary.clear();
+    return ok;
+}
+
+// True when two names are one file: the same device and inode.
+inline bool SameInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace SafeFiles
