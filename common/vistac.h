@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 struct stat;                            // the system's file status
 
@@ -61,22 +62,58 @@ extern int32_t JumpLine[MaxJumps];      // line of the command that named the ta
 // Area section.
 extern int32_t SetupPtr;                // Setup record of the area object
 
+// Header bounds as far as set, for the warnings.
+struct LatBound {
+    bool set = false;
+    int32_t value = 0;                  // as the header holds it
+    std::string text;
+};
+struct HeaderBounds {
+    LatBound north, south;              // MaxNorth, MinNorth
+};
+extern HeaderBounds Bounds;
+
 // ---- Compiler entry points -------------------------------------------------
+// What the command line asks of a run; a run with two plain file names
+// takes the defaults.
+struct CompileOptions {
+    bool quiet = false;                 // -q: no echo lines
+    bool warnings = false;              // -W: report likely mistakes
+    bool warningsAsErrors = false;      // a warning fails the run
+    bool gnuDiagnostics = false;        // errors and warnings as file:line: on stderr
+    bool check = false;                 // compile to a scratch file, keep nothing
+    std::vector<std::string> includeFolders;  // -I: where linked files are also looked for
+};
+extern CompileOptions Options;          // of the run going on
+extern std::string SourceName;          // the source as the command line named it
+
 // Result of one compiler run: the exit status and, when captured, the console.
 struct CompileResult {
     int status = 0;
     std::string console;
+    std::string diagnostics;            // --diagnostics=gnu lines
 };
 
 int RunVistac(int argc, const char* const* argv);   // the whole program
-CompileResult CompileFile(const std::string& source, const std::string& target);
+// Compiles in-process; with `options.check` the target is not used.
+CompileResult CompileFile(const std::string& source, const std::string& target,
+                          const CompileOptions& options = CompileOptions());
 void ResetCompiler();                   // back to the state at program start
 
 // ---- Console and errors ----------------------------------------------------
 extern std::string* ConsoleSink;        // console capture, or null for stdout
+extern std::string* DiagnosticSink;     // capture of file:line: lines, or null for stderr
 extern long ErrorCount;                 // error lines printed in this run
+extern long WarningCount;               // warning lines printed in this run
 extern bool ConsoleLost;                // standard output could not be written
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// An echo line (ID word, jump tag, vector set); -q leaves them out.
+void Echo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "\rWarning at Line <LineNum> : <text>\r\n", counted.
+void WarningLine(const char* text);
+// A message about a whole file, "<lead><file> <text>", such as
+// "\n%s Not Found."; counts as an error.
+void FileError(const char* lead, const char* file, const char* text);
 void FlushConsole();                    // sends the console lines still held
 // "\rError at Line %ld : " + text + "\r\n"; LineError only prints,
 // FatalError also sets Fail.
@@ -90,11 +127,45 @@ void SyntaxError();                     // "Syntax error <command word>", fatal
 // parameter <n> (<label>) missing"; fatal. True when one is missing.
 bool MissingParameter(std::initializer_list<const char*> labels, int first = 1, int shift = 0);
 
+// ---- Warnings --------------------------------------------------------------
+// Likely mistakes that compile all the same. With -W each is reported as
+// "\rWarning at Line %ld : <text>\r\n"; the texts are one table in
+// warnings.cpp. Warnings never change the bytes written.
+enum class Trap {
+    IgnoredDigits,                      // digits without d, m or s after them
+    NoNorthSouth,                       // a latitude without N or S
+    NoEastWest,                         // a longitude without E or W
+    SixtyOrMore,                        // minutes or seconds of 60 or more
+    BoundsCrossed,                      // MaxNorth below MinNorth
+    ValueWraps,                         // a number too large for its field
+    NotWholeNumber,                     // characters after the digits, or none
+    ExtraWords,                         // words after the last parameter
+    UnknownWord,                        // a word that a sub-statement does not know
+    OddRange,                           // a FarJump range the record halves
+    NegativeRange,
+};
+// Reports a trap with up to three words of its text; nothing without -W.
+void Warn(Trap trap, const char* first = "", const char* second = "", const char* third = "");
+// Warns about a latitude (hemisphere letters N, S) or longitude (E, W)
+// text that encodes without error but likely not as meant.
+void CheckPositionText(const char* text, char first, char second);
+// Warns about a decimal word that does not fit `bits` bits (8, 16 or 32) or
+// has characters after its digits.
+void CheckDecimal(const char* word, int bits);
+// Warns about words after the first `used` parameters of the line.
+void CheckExtraWords(int used);
+// The same for a continuation line of `words` words, named `line`.
+void CheckExtraLineWords(int words, const char* line);
+// The parameter count of a keyword whose handler checks its own words, or
+// that takes any number of them.
+constexpr int HandlerCounts = -1;
+
 // ---- Output layer ----------------------------------------------------------
 // The scenery file is written at a current position; SeekOut moves it.
 // The bytes go to a temporary file beside the target, which CloseOutput
 // renames onto the target once they have all landed.
 bool OpenOutput(const char* path);
+bool OpenScratchOutput();               // an unnamed temporary file, for --check
 bool CloseOutput();                     // false: a write failed, the target is as it was
 void AbandonOutput();                   // drops what was written; the target is as it was
 // True when `name` (with its stat result, or null when it has none) is the
@@ -162,8 +233,11 @@ inline bool Same(const char* word, const char* keyword) {
         if (*word == '\0') return true;
     return false;
 }
+// Decimal words, read as the standard conversion reads them; with -W a word
+// that does not fit its field, or is not all digits, is reported.
 int32_t DecValue(const char* word);     // decimal, 32 bits, wrapping
 int16_t Dec16(const char* word);        // decimal, low 16 bits
+uint8_t Dec8(const char* word);         // decimal, low 8 bits
 uint32_t HexValue(const char* word);    // "%x" conversion, 0 when none
 int HexDigit(char c);                   // 0 to 15, or -1 for no hex digit
 

@@ -1,6 +1,7 @@
 // The area section (section 11): the list of named Area entries, then one
 // area object per entry holding its Setup record and description.
 #include <algorithm>
+#include <cstring>
 
 #include "vistac.h"
 
@@ -10,7 +11,7 @@ constexpr uint8_t AreaOpcode = 1;
 constexpr uint8_t SetupOpcode = 3;
 constexpr int32_t AreaHeadSize = 7;       // opcode, length, object offset
 constexpr int32_t AreaPointerOffset = 3;  // object offset inside an entry
-constexpr size_t AreaNameStart = 5;       // "Area" and one separator
+constexpr size_t AreaNameStart = 5;       // "Area" and one separator, from the keyword
 constexpr size_t DescriptionStart = 12;   // "Description" and one separator
 
 // Setup record layout.
@@ -30,15 +31,19 @@ struct LineText {
     size_t length;
 };
 
-// The raw line from character `start` (from 0) to its end, blanks and
-// semicolons included; empty when the line is not longer than `start`.
+// The raw line from character `start` after the keyword's first character
+// to its end, blanks and semicolons included; empty when the line is not
+// that long. Counting from the keyword, an indented line reads as one that
+// opens with it.
 LineText TextFrom(size_t start) {
     size_t length = static_cast<size_t>(std::find(buf, buf + LineSize - 1, '\0') - buf);
+    start += std::strspn(buf, " \t");
     if (start >= length) return {"", 0};
     return {buf + start, length - start};
 }
 
-// Area <name>: an entry with the name taken from the line's sixth character on.
+// Area <name>: an entry with the name taken from the sixth character on,
+// counted from the keyword.
 void CompileArea() {
     if (RangeList != 1) {
         FatalError("Misplaced 'Area'");
@@ -112,8 +117,9 @@ void CompileSetup() {
     AbsPtr += SetupSize;
 }
 
-// Description <text>: replaces the Setup record's text, taken from the line's
-// thirteenth character on, and makes the record end right behind it.
+// Description <text>: replaces the Setup record's text, taken from the
+// thirteenth character on, counted from the keyword, and makes the record
+// end right behind it.
 void CompileDescription() {
     if (InRange != 1) {
         FatalError("Description defined out of 'Area' object");
@@ -140,15 +146,16 @@ void CompileDescription() {
 struct AreaStatement {
     const char* keyword;
     void (*compile)();
+    int uses;                           // parameters, or HandlerCounts
 };
 
 constexpr AreaStatement AreaStatements[] = {
-    {"Area", CompileArea},
-    {"EndArea", CompileEndArea},
-    {"EOR", CompileAreaEor},
-    {":", CompileAreaObject},
-    {"Setup", CompileSetup},
-    {"Description", CompileDescription},
+    {"Area", CompileArea, HandlerCounts},           // the rest of the line
+    {"EndArea", CompileEndArea, 0},
+    {"EOR", CompileAreaEor, 0},
+    {":", CompileAreaObject, 0},
+    {"Setup", CompileSetup, 4},
+    {"Description", CompileDescription, HandlerCounts},
 };
 
 }  // namespace
@@ -156,6 +163,7 @@ constexpr AreaStatement AreaStatements[] = {
 void CompileAreaLine() {
     for (const AreaStatement& statement : AreaStatements) {
         if (Same(Token[0], statement.keyword)) {
+            if (statement.uses != HandlerCounts) CheckExtraWords(statement.uses);
             statement.compile();
             return;
         }

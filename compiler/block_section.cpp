@@ -64,14 +64,15 @@ void CompileBlock() {
 struct BlockStatement {
     const char* keyword;
     void (*compile)();
+    int uses;                           // parameters, or HandlerCounts
 };
 
 constexpr BlockStatement BlockStatements[] = {
-    {"LatRange", CompileBlockLatRange},
-    {"EndSec", CompileRangeEndSec},
-    {"EOR", CompileRangeEor},
-    {":", [] { OpenRangeObject("LatRange"); }},
-    {"Block", CompileBlock},
+    {"LatRange", CompileBlockLatRange, 1},
+    {"EndSec", CompileRangeEndSec, 0},
+    {"EOR", CompileRangeEor, 0},
+    {":", [] { OpenRangeObject("LatRange"); }, 0},
+    {"Block", CompileBlock, 5},
 };
 
 }  // namespace
@@ -80,6 +81,7 @@ constexpr BlockStatement BlockStatements[] = {
 void CompileBlockLine(int) {
     for (const BlockStatement& statement : BlockStatements) {
         if (Same(Token[0], statement.keyword)) {
+            if (statement.uses != HandlerCounts) CheckExtraWords(statement.uses);
             statement.compile();
             return;
         }

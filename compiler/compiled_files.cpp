@@ -45,17 +45,18 @@ constexpr size_t KeptFiles = 8;          // at most 8 x 60000 bytes
 std::array<KeptFile, KeptFiles> Kept;
 size_t NextKept = 0;                     // the slot a new file takes
 
-const KeptFile* FindKept(const char* name, const FileIdentity& identity) {
+const KeptFile* FindKept(const std::string& path, const FileIdentity& identity) {
     for (const KeptFile& file : Kept)
-        if (!file.bytes.empty() && file.identity == identity && file.name == name) return &file;
+        if (!file.bytes.empty() && file.identity == identity && file.name == path) return &file;
     return nullptr;
 }
 
-// Reads a file of at most MaxFileSize bytes into a kept slot; null after a
-// fatal error. The file is read up to one byte past the limit, so a huge
-// file costs no more than that.
-const KeptFile* ReadKept(const char* name, const FileIdentity& identity) {
-    std::FILE* file = std::fopen(name, "rb");
+// Reads a file of at most MaxFileSize bytes from `path` into a kept slot;
+// null after a fatal error, which names the file as the source did. The
+// file is read up to one byte past the limit, so a huge file costs no more
+// than that.
+const KeptFile* ReadKept(const std::string& path, const char* name, const FileIdentity& identity) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         FatalError("File Error : %s does not exist.", name);
         return nullptr;
@@ -67,7 +68,7 @@ const KeptFile* ReadKept(const char* name, const FileIdentity& identity) {
     static std::vector<uint8_t> block;    // taken once, kept for later files
     try {
         block.resize(static_cast<size_t>(MaxFileSize) + 1);
-        kept.name = name;
+        kept.name = path;
     } catch (const std::bad_alloc&) {
         std::fclose(file);
         FatalError("Malloc Error : Not enough memory");
@@ -99,6 +100,27 @@ const KeptFile* ReadKept(const char* name, const FileIdentity& identity) {
     return &kept;
 }
 
+// Where a file named in the source is read from: the name itself (from the
+// current folder), or, for a relative name not found there, the source's
+// own folder and then each -I folder in order. `known` tells whether any
+// place has it; `info` is then its status.
+std::string LocateFile(const char* name, struct stat& info, bool& known) {
+    known = ::stat(name, &info) == 0;
+    if (known || name[0] == '/') return name;
+    std::vector<std::string> folders;
+    size_t slash = SourceName.rfind('/');
+    if (slash != std::string::npos) folders.push_back(SourceName.substr(0, slash));
+    folders.insert(folders.end(), Options.includeFolders.begin(), Options.includeFolders.end());
+    for (const std::string& folder : folders) {
+        std::string path = folder + "/" + name;
+        if (::stat(path.c_str(), &info) == 0) {
+            known = true;
+            return path;
+        }
+    }
+    return name;
+}
+
 }  // namespace
 
 // The scenery file being written is never read: it is not whole yet. Only
@@ -106,8 +128,9 @@ const KeptFile* ReadKept(const char* name, const FileIdentity& identity) {
 // never end.
 int32_t CopyCompiledFile(const char* name) {
     struct stat info {};
-    bool known = ::stat(name, &info) == 0;
-    if (IsTargetFile(name, known ? &info : nullptr)) {
+    bool known = false;
+    std::string path = LocateFile(name, info, known);
+    if (IsTargetFile(path.c_str(), known ? &info : nullptr)) {
         FatalError("File Error : %s is the target file.", name);
         return -1;
     }
@@ -116,8 +139,8 @@ int32_t CopyCompiledFile(const char* name) {
         return -1;
     }
     FileIdentity identity = known ? FileIdentity(info) : FileIdentity();
-    const KeptFile* file = known ? FindKept(name, identity) : nullptr;
-    if (!file) file = ReadKept(name, identity);
+    const KeptFile* file = known ? FindKept(path, identity) : nullptr;
+    if (!file) file = ReadKept(path, name, identity);
     if (!file) return -1;
     SeekOut(AbsPtr);
     PutBytes(file->bytes.data(), file->bytes.size());

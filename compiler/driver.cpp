@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "safe_files.h"
@@ -56,12 +57,91 @@ private:
 };
 
 
+// Skips a UTF-8 byte-order mark at the very start of the source, which
+// some editors write and which would otherwise glue onto the first word.
+void SkipByteOrderMark(SourceReader& source) {
+    if (source.Fill() && source.Size() >= 3 && std::memcmp(source.Data(), "\xEF\xBB\xBF", 3) == 0) source.Skip(3);
+}
+
+const char HelpText[] =
+    "Usage: vistac [options] <source> <target>\n"
+    "       vistac --check [options] <source>\n"
+    "\n"
+    "Compiles a scenery source into an FS5 scenery file. The target is replaced\n"
+    "only once it has been written whole.\n"
+    "\n"
+    "Options:\n"
+    "  -q, --quiet             leave out the echo lines (ID word, Jump tag, Vector Set)\n"
+    "  -W, --warnings          also report likely mistakes, as \"Warning at Line n : ...\"\n"
+    "      --warnings-as-errors  a warning makes the exit status 1\n"
+    "  -I <folder>             look for Link and Section files in this folder too,\n"
+    "                          after the current folder and the source's own folder;\n"
+    "                          may be given more than once\n"
+    "      --diagnostics=gnu   errors and warnings go to standard error as\n"
+    "                          <source>:<line>: error: <text> (or warning:)\n"
+    "      --check             compile and keep no scenery file; implies -W\n"
+    "  -h, --help              show this text\n"
+    "      --version           show the version\n"
+    "      --                  end of the options: every further word is a file name\n"
+    "\n"
+    "Exit status: 0 when the run printed no error and ended with \"Normal Compiler\n"
+    "Stop\" (and, with --warnings-as-errors, printed no warning); 1 otherwise.\n";
+
+// What the command line asks for.
+struct CommandLine {
+    CompileOptions options;
+    std::vector<std::string> names;     // the file names, in order
+    bool help = false;
+    bool version = false;
+    std::string problem;                // a usage error, already worded
+};
+
+// Reads options and file names; "--" ends the options, and "-" alone is a
+// name.
+CommandLine ReadCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            line.names.push_back(word);
+        } else if (word == "--") {
+            optionsEnded = true;
+        } else if (word == "-q" || word == "--quiet") {
+            line.options.quiet = true;
+        } else if (word == "-W" || word == "--warnings") {
+            line.options.warnings = true;
+        } else if (word == "--warnings-as-errors") {
+            line.options.warningsAsErrors = true;
+        } else if (word == "--diagnostics=gnu") {
+            line.options.gnuDiagnostics = true;
+        } else if (word == "--check") {
+            line.options.check = line.options.warnings = true;
+        } else if (word == "-h" || word == "--help") {
+            line.help = true;
+        } else if (word == "--version") {
+            line.version = true;
+        } else if (word == "-I") {
+            if (i + 1 < argc)
+                line.options.includeFolders.push_back(argv[++i]);
+            else if (line.problem.empty())
+                line.problem = "\r\nOption -I needs a folder";
+        } else if (word.rfind("-I", 0) == 0 && word.size() > 2) {
+            line.options.includeFolders.push_back(word.substr(2));
+        } else if (line.problem.empty()) {
+            line.problem = "\r\nUnknown option " + word;
+        }
+    }
+    return line;
+}
+
 // Reads and compiles every line of the source. Only a line feed ends a line;
 // a carriage return becomes a NUL in buf, which ends the line's text; text
 // after the last line feed is never compiled.
 void CompileSource(SourceReader& source) {
     char* out = buf;                       // next free character of buf
     char* const limit = buf + LineSize - 1;
+    SkipByteOrderMark(source);
     while (Fail != 1 && source.Fill()) {
         const char* p = source.Data();
         const char* const end = p + source.Size();
@@ -84,7 +164,9 @@ void CompileSource(SourceReader& source) {
                 LineNum += 1;
                 out = buf;
             } else if (out == limit) {
-                FatalError("Line too long");   // nothing past buf is stored
+                // A carriage return would only end the text, which the NUL
+                // at the limit does already: a full line may end in CR LF.
+                if (c != '\r') FatalError("Line too long");   // nothing past buf is stored
             } else {
                 *out++ = c == '\r' ? '\0' : c;
             }
@@ -99,27 +181,31 @@ void CompileSource(SourceReader& source) {
 std::FILE* OpenSource(const char* source) {
     std::FILE* in = std::fopen(source, "rb");
     if (!in) {
-        Say("\n%s Not Found.", source);
+        FileError("\n", source, "Not Found.");
         return nullptr;
     }
     struct stat info {};
     if (::fstat(::fileno(in), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
         std::fclose(in);
-        Say("\r\n%s Read Error.", source);
+        FileError("\r\n", source, "Read Error.");
         return nullptr;
     }
     return in;
 }
 
-// Creates the scenery file with its header placeholder and banner; false
-// with the message.
+// Creates the scenery file (a scratch file for --check) with its header
+// placeholder and banner; false with the message.
 bool StartTarget(const char* source, const char* target) {
-    if (ToolFiles::SameFile(source, target)) {
-        Say("\n%s Creation Error : same file as the source.", target);
+    if (Options.check) {
+        if (!OpenScratchOutput()) {
+            FileError("\n", "scratch file", "Creation Error.");
+            return false;
+        }
+    } else if (ToolFiles::SameFile(source, target)) {
+        FileError("\n", target, "Creation Error : same file as the source.");
         return false;
-    }
-    if (!OpenOutput(target)) {
-        Say("\n%s Creation Error.", target);
+    } else if (!OpenOutput(target)) {
+        FileError("\n", target, "Creation Error.");
         return false;
     }
     static const uint8_t header[128] = {};
@@ -148,10 +234,12 @@ bool SayEnd() {
 }
 
 // Compiles source into target; returns the exit status: 0 only for a run
-// that printed no error and stopped normally. The target is replaced only
-// when the run reached its end message and every byte landed.
+// that printed no error (nor, with --warnings-as-errors, a warning) and
+// stopped normally. The target is replaced only when the run reached its
+// end message and every byte landed.
 int Compile(const char* source, const char* target) {
     ResetCompiler();
+    SourceName = source;
     std::FILE* in = OpenSource(source);
     if (!in) return 1;
     if (!StartTarget(source, target)) {
@@ -164,35 +252,50 @@ int Compile(const char* source, const char* target) {
     std::fclose(in);
     if (readFailed) {
         AbandonOutput();
-        Say("\r\n%s Read Error.", source);
+        FileError("\r\n", source, "Read Error.");
         return 1;
     }
     bool normal = SayEnd();
     if (!CloseOutput()) {
-        Say("\r\n%s Write Error.", target);
+        FileError("\r\n", Options.check ? "scratch file" : target, "Write Error.");
         return 1;
     }
-    return normal && ErrorCount == 0 ? 0 : 1;
+    bool failedByWarnings = Options.warningsAsErrors && WarningCount > 0;
+    return normal && ErrorCount == 0 && !failedByWarnings ? 0 : 1;
 }
 
 }  // namespace
 
 int RunVistac(int argc, const char* const* argv) {
     SafeFiles::InstallSignalHandlers();
+    CommandLine line = ReadCommandLine(argc, argv);
     int status = 1;
-    if (argc < 3)
+    if (line.help) {
+        Say("%s", HelpText);
+        status = 0;
+    } else if (line.version) {
+        Say("vistac %s\n", VISTAC_VERSION);
+        status = 0;
+    } else if (!line.problem.empty() || line.names.size() != (line.options.check ? 1u : 2u)) {
+        if (!line.problem.empty()) Say("%s", line.problem.c_str());
         Say("\r\nUsage: VISTAC <source> <target>");
-    else
-        status = Compile(argv[1], argv[2]);
+    } else {
+        Options = line.options;
+        status = Compile(line.names[0].c_str(), line.options.check ? "" : line.names[1].c_str());
+    }
     FlushConsole();
     return ConsoleLost ? 1 : status;
 }
 
-CompileResult CompileFile(const std::string& source, const std::string& target) {
+CompileResult CompileFile(const std::string& source, const std::string& target, const CompileOptions& options) {
     CompileResult result;
+    Options = options;
     ConsoleSink = &result.console;
+    DiagnosticSink = &result.diagnostics;
     result.status = Compile(source.c_str(), target.c_str());
     ConsoleSink = nullptr;
+    DiagnosticSink = nullptr;
+    Options = CompileOptions();
     return result;
 }
 
@@ -219,10 +322,12 @@ bool SplitTokens() {
     return true;
 }
 
+namespace {
+
 // Reads a decimal number as the standard text-to-integer conversion does
-// (blanks and tabs, a sign, digits), keeping the low 32 bits.
-int32_t DecValue(const char* word) {
-    while (*word == ' ' || *word == '\t') ++word;
+// (white space, a sign, digits), keeping the low 32 bits.
+int32_t ReadDec(const char* word) {
+    while (*word == ' ' || (*word >= '\t' && *word <= '\r')) ++word;
     bool negative = false;
     if (*word == '+' || *word == '-') negative = (*word++ == '-');
     uint32_t value = 0;
@@ -231,7 +336,22 @@ int32_t DecValue(const char* word) {
     return static_cast<int32_t>(value);
 }
 
-int16_t Dec16(const char* word) { return static_cast<int16_t>(DecValue(word)); }
+}  // namespace
+
+int32_t DecValue(const char* word) {
+    if (Options.warnings) CheckDecimal(word, 32);
+    return ReadDec(word);
+}
+
+int16_t Dec16(const char* word) {
+    if (Options.warnings) CheckDecimal(word, 16);
+    return static_cast<int16_t>(ReadDec(word));
+}
+
+uint8_t Dec8(const char* word) {
+    if (Options.warnings) CheckDecimal(word, 8);
+    return static_cast<uint8_t>(ReadDec(word));
+}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -327,6 +327,7 @@ int WriteLat(const char* text, const char* unit) {
         case Refusal::Unit: FatalError("WriteLat internal error %s", text); return -1;
         case Refusal::None: break;
     }
+    CheckPositionText(text, 'N', 'S');
     PutBytes(bytes, static_cast<size_t>(length));
     return length;
 }
@@ -344,6 +345,7 @@ int WriteLon(const char* text, const char* unit) {
         case Refusal::Unit: FatalError("WriteLon internal error %s", text); return -1;
         case Refusal::None: break;
     }
+    CheckPositionText(text, 'E', 'W');
     PutBytes(bytes, static_cast<size_t>(length));
     return length;
 }

@@ -17,6 +17,7 @@ struct ExtendedKeyword {
     const char* keyword;
     uint8_t opcode;
     void (*compile)(uint8_t opcode);
+    int uses;                           // parameters, or HandlerCounts
 };
 
 // Brightness: the dispatcher reads the value itself; a missing word reads 0.
@@ -24,44 +25,43 @@ void CompileBrightness(uint8_t opcode) { PutOpcodeValue(opcode, Dec16(Token[1]))
 
 // ORDER MATTERS: the dispatcher tries the keywords from the top.
 constexpr ExtendedKeyword ExtendedTable[] = {
-    {"TextureWindow", 0x27, [](uint8_t) { CompileTextureWindow(); }},
-    {"VecPoints", 0x29, CompilePoints},
-    {"ShadedPoly", 0x2A, CompilePlanePoly},
-    {"RefPoint", 0x2F, CompileRefPoint},
-    {"Brightness", 0x30, CompileBrightness},
-    {"PerspectiveCall", 0x32, CompileJump},
-    {"Perspective", 0x76, PutOpcode},
-    {"RotatedCall", 0x33, [](uint8_t) { CompileRotatedCall(); }},
-    {"DotLine", 0x35, [](uint8_t) { CompileDotLine(); }},
-    {"Dot", 0x37, CompileTriple},
-    {"ConcavePoly", 0x38, PutOpcode},
-    {"JumpOnVarNot", 0x39, [](uint8_t) { CompileJumpOnVarNot(); }},
-    {"3DPoly", 0x3E, CompilePlanePoly},
-    {"ShadowCall", 0x3F, CompileJump},
-    {"Runway", 0x44, [](uint8_t) { CompileRunway(); }},
-    {"Building", 0x49, [](uint8_t) { CompileBuilding(); }},
-    {"ShadedColor", 0x50, CompileColor},
-    {"LineColor", 0x51, CompileColor},
-    {"SurfaceColor", 0x52, CompileColor},
-    {"RunwayCall", 0x74, [](uint8_t) { CompileRunwayCall(); }},
-    {"Binary", 0x00, [](uint8_t) { CompileBinary(); }},
-    {"TexPolyShading", 0x68, CompileTriple},
-    {"RoadMoveTo", 0x69, CompileRoadMoveTo},
-    {"RoadLineTo", 0x6A, CompileTriple},
-    {"RoadMoveTo2", 0x6B, CompileRoadMoveTo},
-    {"RoadLineTo2", 0x6C, CompileTriple},
-    {"TaxiMoveTo", 0x6E, CompileRoadMoveTo},
-    {"TaxiLineTo", 0x6F, CompileTriple},
-    {"RefPoint77", 0x77, CompileRefPoint},
+    {"TextureWindow", 0x27, [](uint8_t) { CompileTextureWindow(); }, 4},
+    {"VecPoints", 0x29, CompilePoints, 1},
+    {"ShadedPoly", 0x2A, CompilePlanePoly, HandlerCounts},
+    {"RefPoint", 0x2F, CompileRefPoint, 5},
+    {"Brightness", 0x30, CompileBrightness, 1},
+    {"PerspectiveCall", 0x32, CompileJump, 1},
+    {"Perspective", 0x76, PutOpcode, 0},
+    {"RotatedCall", 0x33, [](uint8_t) { CompileRotatedCall(); }, 4},
+    {"DotLine", 0x35, [](uint8_t) { CompileDotLine(); }, 7},
+    {"Dot", 0x37, CompileTriple, 3},
+    {"ConcavePoly", 0x38, PutOpcode, 0},
+    {"JumpOnVarNot", 0x39, [](uint8_t) { CompileJumpOnVarNot(); }, 3},
+    {"3DPoly", 0x3E, CompilePlanePoly, HandlerCounts},
+    {"ShadowCall", 0x3F, CompileJump, 1},
+    {"Runway", 0x44, [](uint8_t) { CompileRunway(); }, 4},
+    {"Building", 0x49, [](uint8_t) { CompileBuilding(); }, 8},
+    {"ShadedColor", 0x50, CompileColor, 2},
+    {"LineColor", 0x51, CompileColor, 2},
+    {"SurfaceColor", 0x52, CompileColor, 2},
+    {"RunwayCall", 0x74, [](uint8_t) { CompileRunwayCall(); }, 0},
+    {"Binary", 0x00, [](uint8_t) { CompileBinary(); }, HandlerCounts},
+    {"TexPolyShading", 0x68, CompileTriple, 3},
+    {"RoadMoveTo", 0x69, CompileRoadMoveTo, 4},
+    {"RoadLineTo", 0x6A, CompileTriple, 3},
+    {"RoadMoveTo2", 0x6B, CompileRoadMoveTo, 4},
+    {"RoadLineTo2", 0x6C, CompileTriple, 3},
+    {"TaxiMoveTo", 0x6E, CompileRoadMoveTo, 4},
+    {"TaxiLineTo", 0x6F, CompileTriple, 3},
+    {"RefPoint77", 0x77, CompileRefPoint, 5},
 };
 
 
-// The scale word of a reference point; a word that is not a number reads 0.
+// The scale word of a reference point, read as a decimal number up to its
+// first other character; a word that does not start with one (0x10, inf,
+// nan) reads 0.
 double ScaleValue(const char* word) {
-    double scale = 0;
-    if (ReadShortDecimal(word, word + std::strlen(word), scale)) return scale;
-    scale = std::strtod(word, nullptr);
-    return std::isnan(scale) ? 0.0 : scale;
+    return ReadDecimal(word);
 }
 
 // Low 16 bits of a quotient truncated toward zero; huge or infinite
@@ -80,10 +80,12 @@ int CompileExtendedCommand() {
     static const KeywordIndex index(ExtendedTable);
     const ExtendedKeyword* row = index.Find(Token[0]);
     if (!row) return 0;
-    if (OpenCommand != 0)
+    if (OpenCommand != 0) {
         SyntaxError();                      // a drawing state is open
-    else
-        row->compile(row->opcode);
+        return 1;
+    }
+    if (row->uses != HandlerCounts) CheckExtraWords(row->uses);
+    row->compile(row->opcode);
     return 1;
 }
 

@@ -33,6 +33,10 @@ int32_t JumpLine[MaxJumps];
 
 int32_t SetupPtr = 0;
 
+HeaderBounds Bounds;
+CompileOptions Options;
+std::string SourceName;
+
 // Puts every global back to its value at program start, so that one process
 // can compile many sources one after another.
 void ResetCompiler() {
@@ -61,7 +65,9 @@ void ResetCompiler() {
     std::memset(JumpID, 0, sizeof JumpID);
     std::memset(JumpLine, 0, sizeof JumpLine);
     SetupPtr = 0;
+    Bounds = HeaderBounds();
     ErrorCount = 0;
+    WarningCount = 0;
     ConsoleLost = false;
     ForgetCompiledFiles();
 }

@@ -15,23 +15,34 @@ constexpr int32_t MinEastOffset = 14;
 
 // ID <number>: the identifier word at offset 0.
 void CompileId() {
-    auto value = static_cast<int16_t>(DecValue(Token[1]));
+    int16_t value = Dec16(Token[1]);
     if (value == 0) {
         LineError("Illegal ID word %s", Token[1]);
         return;
     }
-    Say("\rID word %d\r\n", value);
+    Echo("\rID word %d\r\n", value);
     PatchWord(IdOffset, static_cast<uint16_t>(value));
 }
 
-// MaxNorth, MinNorth: a latitude bound in the header.
+// MaxNorth, MinNorth: a latitude bound in the header. Once both are set,
+// a MaxNorth south of MinNorth is likely a swap.
 void CompileLatBound(int32_t offset) {
     if (IsEmpty(Token[1])) {
         LineError("Missing Lat Value");
         return;
     }
     SeekOut(offset);
-    if (WriteLat(Token[1], "Lm") == -1) Fail = 1;
+    if (WriteLat(Token[1], "Lm") == -1) {
+        Fail = 1;
+        return;
+    }
+    uint8_t field[EncodedFieldSize];
+    EncodeLat(Token[1], "Lm", field);
+    LatBound& bound = offset == MaxNorthOffset ? Bounds.north : Bounds.south;
+    bound = {true, static_cast<int32_t>(field[0] | field[1] << 8 | field[2] << 16 | uint32_t{field[3]} << 24),
+             Token[1]};
+    if (Bounds.north.set && Bounds.south.set && Bounds.north.value < Bounds.south.value)
+        Warn(Trap::BoundsCrossed, Bounds.north.text.c_str(), Bounds.south.text.c_str());
 }
 
 // MaxEast, MinEast: a longitude bound in the header.
@@ -97,6 +108,7 @@ void CompileLine() {
         return;
     }
     const char* word = Token[0];
+    CheckExtraWords(Same(word, "Section") ? 2 : 1);  // every other statement takes one
     if (Same(word, "ID"))
         CompileId();
     else if (Same(word, "MaxNorth"))

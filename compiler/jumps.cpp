@@ -3,6 +3,7 @@
 // MaxJumps slots until its tag line patches the distance in.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "vistac.h"
 
@@ -112,7 +113,7 @@ void AddJumpRef(int32_t position, int16_t offset, const char* tag) {
 }
 
 void DefineJumpTag(const char* tag) {
-    Say("\rLine %ld : Jump tag %s\r\n", static_cast<long>(LineNum), tag);
+    Echo("\rLine %ld : Jump tag %s\r\n", static_cast<long>(LineNum), tag);
     if (BadTag(tag)) return;
     bool found = false;
     while (SlotsInUse > 0 && JumpPtr[SlotsInUse - 1] == 0) SlotsInUse -= 1;
@@ -164,6 +165,10 @@ void CompileFarJump() {
         FatalError("Range too large %s", Token[0]);
     else if (range == 0)
         FatalError("Range 0km %s", Token[0]);
+    else if (range < 0)
+        Warn(Trap::NegativeRange, Token[0], Token[3]);
+    else if (range % 2 != 0)            // the range byte holds half of it
+        Warn(Trap::OddRange, Token[0], Token[3], std::to_string(range / 2 * 2).c_str());
     PutFarJump(FarJumpOpcode(range), static_cast<uint8_t>(range / 2));
 }
 

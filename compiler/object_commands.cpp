@@ -72,39 +72,40 @@ struct CommandRow {
     int enters;                         // new OpenCommand, or KeepState
     void (*handler)(uint8_t opcode);    // null: the keyword writes nothing
     uint8_t opcode;
+    int uses;                           // parameters, or HandlerCounts
 };
 
 // ORDER: the dispatcher tries the rows from the top; ":" stands for every
 // word that begins with ':' (a jump tag line).
 constexpr CommandRow Commands[] = {
-    {"Stop", InIdle, KeepState, [](uint8_t) { CompileStop(); }, 0x00},
-    {"FarJump", InIdle, KeepState, [](uint8_t) { CompileFarJump(); }, 0x00},
-    {"FarJump05", InIdle, KeepState, CompileFarJumpFixed, 0x05},
-    {"FarJump08", InIdle, KeepState, CompileFarJumpFixed, 0x08},
-    {"FarJump0B", InIdle, KeepState, CompileFarJumpFixed, 0x0B},
-    {":", InIdle, KeepState, [](uint8_t) { DefineJumpTag(Token[0]); }, 0x00},
-    {"Surface", InIdle, SurfaceState, PutOpcode, 0x05},
-    {"MoveTo", InIdle, LineState, CompileTriple, 0x06},
-    {"LineTo", InLine, KeepState, CompileTriple, 0x07},
-    {"EndLine", InLine, Idle, nullptr, 0x00},
-    {"EndSurface", InDraw, Idle, PutOpcode, 0x08},
-    {"Jump", InIdle, KeepState, CompileJump, 0x0D},
-    {"MoveToPt", InIdle | InSurface, DrawState, CompilePointRef, 0x0F},
-    {"DrawToPt", InDraw, KeepState, CompilePointRef, 0x10},
-    {"EndDraw", InDraw, Idle, nullptr, 0x00},
-    {"Call16", InIdle, KeepState, CompileJump, 0x16},
-    {"Bitmap", InIdle, KeepState, [](uint8_t) { CompileBitmap(); }, 0x18},
-    {"Palette", InIdle, KeepState, [](uint8_t) { CompilePalette(); }, 0x19},
-    {"Points", InIdle, KeepState, CompilePoints, 0x1A},
-    {"VecPoly", InIdle, KeepState, CompileVecPoly, 0x1D},
-    {"TexPoly", InIdle, KeepState, CompilePlanePoly, 0x20},
-    {"TexPoly7a", InIdle, KeepState, CompilePlanePoly, 0x7A},
-    {"Return", InIdle, KeepState, PutOpcode, 0x22},
-    {"Call", InIdle, KeepState, CompileJump, 0x23},
-    {"VarRangeJump", InIdle, KeepState, [](uint8_t) { CompileVarRangeJump(); }, 0x24},
-    {"VecRangeJump", InIdle, KeepState, [](uint8_t) { CompileVecRangeJump(); }, 0x25},
-    {"SetVar", InIdle, KeepState, [](uint8_t) { CompileSetVar(); }, 0x26},
-    {"Link", InIdle, KeepState, [](uint8_t) { CompileLink(); }, 0x00},
+    {"Stop", InIdle, KeepState, [](uint8_t) { CompileStop(); }, 0x00, 0},
+    {"FarJump", InIdle, KeepState, [](uint8_t) { CompileFarJump(); }, 0x00, 4},
+    {"FarJump05", InIdle, KeepState, CompileFarJumpFixed, 0x05, 4},
+    {"FarJump08", InIdle, KeepState, CompileFarJumpFixed, 0x08, 4},
+    {"FarJump0B", InIdle, KeepState, CompileFarJumpFixed, 0x0B, 4},
+    {":", InIdle, KeepState, [](uint8_t) { DefineJumpTag(Token[0]); }, 0x00, 0},
+    {"Surface", InIdle, SurfaceState, PutOpcode, 0x05, 0},
+    {"MoveTo", InIdle, LineState, CompileTriple, 0x06, 3},
+    {"LineTo", InLine, KeepState, CompileTriple, 0x07, 3},
+    {"EndLine", InLine, Idle, nullptr, 0x00, 0},
+    {"EndSurface", InDraw, Idle, PutOpcode, 0x08, 0},
+    {"Jump", InIdle, KeepState, CompileJump, 0x0D, 1},
+    {"MoveToPt", InIdle | InSurface, DrawState, CompilePointRef, 0x0F, 1},
+    {"DrawToPt", InDraw, KeepState, CompilePointRef, 0x10, 1},
+    {"EndDraw", InDraw, Idle, nullptr, 0x00, 0},
+    {"Call16", InIdle, KeepState, CompileJump, 0x16, 1},
+    {"Bitmap", InIdle, KeepState, [](uint8_t) { CompileBitmap(); }, 0x18, 4},
+    {"Palette", InIdle, KeepState, [](uint8_t) { CompilePalette(); }, 0x19, 1},
+    {"Points", InIdle, KeepState, CompilePoints, 0x1A, 1},
+    {"VecPoly", InIdle, KeepState, CompileVecPoly, 0x1D, HandlerCounts},
+    {"TexPoly", InIdle, KeepState, CompilePlanePoly, 0x20, HandlerCounts},
+    {"TexPoly7a", InIdle, KeepState, CompilePlanePoly, 0x7A, HandlerCounts},
+    {"Return", InIdle, KeepState, PutOpcode, 0x22, 0},
+    {"Call", InIdle, KeepState, CompileJump, 0x23, 1},
+    {"VarRangeJump", InIdle, KeepState, [](uint8_t) { CompileVarRangeJump(); }, 0x24, 4},
+    {"VecRangeJump", InIdle, KeepState, [](uint8_t) { CompileVecRangeJump(); }, 0x25, 5},
+    {"SetVar", InIdle, KeepState, [](uint8_t) { CompileSetVar(); }, 0x26, 2},
+    {"Link", InIdle, KeepState, [](uint8_t) { CompileLink(); }, 0x00, 1},
 };
 
 // The row of the command word, or null when the table does not know it. No
@@ -117,6 +118,7 @@ const CommandRow* FindCommand(const char* word) {
 
 // Runs a row whose keyword is accepted in the current state.
 void RunCommand(const CommandRow& row) {
+    if (row.uses != HandlerCounts) CheckExtraWords(row.uses);
     if (row.enters != KeepState) OpenCommand = static_cast<uint8_t>(row.enters);
     if (row.handler) row.handler(row.opcode);
 }

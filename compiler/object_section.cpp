@@ -54,14 +54,19 @@ void CompileRangeCommand() {
 
 void CompileObjectLine() {
     const char* word = Token[0];
-    if (Same(word, "LatRange"))
+    if (Same(word, "LatRange")) {
+        CheckExtraWords(2);
         CompileLatRange();
-    else if (Same(word, "EndSec"))
+    } else if (Same(word, "EndSec")) {
+        CheckExtraWords(0);
         CompileRangeEndSec();
-    else if (Same(word, "EOR"))
+    } else if (Same(word, "EOR")) {
+        CheckExtraWords(0);
         CompileRangeEor();
-    else if (Same(word, ":"))
+    } else if (Same(word, ":")) {
+        CheckExtraWords(0);
         CompileRangeObject();
-    else
+    } else {
         CompileRangeCommand();
+    }
 }

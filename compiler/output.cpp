@@ -25,7 +25,9 @@
 #include "vistac.h"
 
 std::string* ConsoleSink = nullptr;     // set while the console is captured
+std::string* DiagnosticSink = nullptr;  // set while diagnostics are captured
 long ErrorCount = 0;                    // error lines printed in this run
+long WarningCount = 0;                  // warning lines printed in this run
 bool ConsoleLost = false;               // standard output could not be written
 
 namespace {
@@ -220,12 +222,25 @@ void SayList(const char* format, va_list args) {
     if (ConsoleWatched()) FlushConsole();
 }
 
+// Sends "<source>:<line>: <severity>: <text>" (no line when `line` is 0, and
+// then `file` names the file) to standard error or its capture.
+void Diagnostic(const char* file, int32_t line, const char* severity, const char* text) {
+    std::string diagnostic = file;
+    if (line > 0) diagnostic += ":" + std::to_string(line);
+    diagnostic = diagnostic + ": " + severity + ": " + text + "\n";
+    if (DiagnosticSink)
+        *DiagnosticSink += diagnostic;
+    else
+        std::fwrite(diagnostic.data(), 1, diagnostic.size(), stderr);
+}
+
 // Prints "\rError at Line <line> : <text>\r\n" and counts it.
 void ErrorList(int32_t line, const char* format, va_list args) {
     char text[3 * LineSize];
     Format(text, sizeof text, format, args);
-    Say("\rError at Line %ld : %s\r\n", static_cast<long>(line), text);
     ErrorCount += 1;
+    if (Options.gnuDiagnostics) return Diagnostic(SourceName.c_str(), line, "error", text);
+    Say("\rError at Line %ld : %s\r\n", static_cast<long>(line), text);
 }
 
 }  // namespace
@@ -244,6 +259,27 @@ void Say(const char* format, ...) {
     va_start(args, format);
     SayList(format, args);
     va_end(args);
+}
+
+void Echo(const char* format, ...) {
+    if (Options.quiet) return;
+    va_list args;
+    va_start(args, format);
+    SayList(format, args);
+    va_end(args);
+}
+
+void FileError(const char* lead, const char* file, const char* text) {
+    ErrorCount += 1;
+    if (Options.gnuDiagnostics) return Diagnostic(file, 0, "error", text);
+    Say("%s%s %s", lead, file, text);
+}
+
+// "\rWarning at Line <LineNum> : <text>\r\n", or its diagnostic line.
+void WarningLine(const char* text) {
+    WarningCount += 1;
+    if (Options.gnuDiagnostics) return Diagnostic(SourceName.c_str(), LineNum, "warning", text);
+    Say("\rWarning at Line %ld : %s\r\n", static_cast<long>(LineNum), text);
 }
 
 void LineError(const char* format, ...) {
@@ -268,12 +304,10 @@ void FatalError(const char* format, ...) {
     Fail = 1;
 }
 
-// Creates the scenery file, as a temporary file beside the target; false
-// when it cannot be created.
-bool OpenOutput(const char* path) {
-    if (!SafeFiles::Create(path, "wb+", Pending)) return false;  // read back too, for far patches
-    Out = Pending.file;
-    TargetExisted = ::stat(Pending.target.c_str(), &TargetInfo) == 0;
+namespace {
+
+// An empty window at the start of the file just opened.
+void StartWindow() {
     std::setvbuf(Out, nullptr, _IONBF, 0);  // the window is the buffer
     if (!Window) Window = std::make_unique<uint8_t[]>(WindowCapacity);
     WindowUsed = 0;
@@ -284,6 +318,29 @@ bool OpenOutput(const char* path) {
     WriteFailed = false;
     KeepTarget = false;
     OfferRoom();
+}
+
+}  // namespace
+
+// Opens an unnamed temporary file for a compile that keeps nothing.
+bool OpenScratchOutput() {
+    Pending = SafeFiles::PendingFile{};
+    Pending.file = std::tmpfile();
+    if (!Pending.file) return false;
+    Pending.temporary.clear();
+    Out = Pending.file;
+    TargetExisted = false;
+    StartWindow();
+    return true;
+}
+
+// Creates the scenery file, as a temporary file beside the target; false
+// when it cannot be created.
+bool OpenOutput(const char* path) {
+    if (!SafeFiles::Create(path, "wb+", Pending)) return false;  // read back too, for far patches
+    Out = Pending.file;
+    TargetExisted = ::stat(Pending.target.c_str(), &TargetInfo) == 0;
+    StartWindow();
     return true;
 }
 

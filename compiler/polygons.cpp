@@ -192,7 +192,7 @@ int32_t PlaneDistance(Triple raw, int p0, double length) {
 void SetVecPolyVector(Triple oriented, double length, uint64_t count) {
     Triple v = Scaled(oriented, length);
     Triple c = Centre(count);
-    Say("\rLine %ld : Vector Set -- %ddE, %ddA, %ddN ; %dvE, %dvA, %dvN\r\n", static_cast<long>(LineNum),
+    Echo("\rLine %ld : Vector Set -- %ddE, %ddA, %ddN ; %dvE, %dvA, %dvN\r\n", static_cast<long>(LineNum),
         c.east, c.alt, c.north, v.east, v.alt, v.north);
     SeekOut(OpenPtr + VectorOffset);
     PutTriple(c.east, c.alt, c.north);
@@ -203,7 +203,7 @@ void SetVecPolyVector(Triple oriented, double length, uint64_t count) {
 void SetPlaneVector(Triple raw, Triple oriented, double length, int p0) {
     Triple v = Scaled(oriented, length);
     int32_t dist = PlaneDistance(raw, p0, length);
-    Say("\rLine %ld : Vector Set -- %dvE, %dvA, %dvN ; Dist = %ld\r\n", static_cast<long>(LineNum), v.east,
+    Echo("\rLine %ld : Vector Set -- %dvE, %dvA, %dvN ; Dist = %ld\r\n", static_cast<long>(LineNum), v.east,
         v.alt, v.north, static_cast<long>(dist));
     SeekOut(OpenPtr + VectorOffset);
     PutTriple(v.east, v.alt, v.north);
@@ -232,6 +232,7 @@ void CompileVecPoly(uint8_t opcode) {
     if (MissingParameter({"delta E"})) return;
     Triple centre{0, 0, 0}, vector{0, 0, 0};
     int16_t mode = AutoMode(1);
+    CheckExtraWords(mode == 0 ? 6 : 1);
     if (mode == 0) {
         if (MissingParameter({"delta A", "delta N", "vector E", "vector A", "vector N"}, 2, 0)) return;
         centre = {Dec16(Token[1]), Dec16(Token[2]), Dec16(Token[3])};
@@ -255,6 +256,7 @@ void CompilePlanePoly(uint8_t opcode) {
     Triple vector{0, 0, 0};
     int32_t distance = 0;
     int16_t mode = AutoMode(2);
+    CheckExtraWords(mode == 0 ? 4 : 1);
     if (mode == 0) {
         if (MissingParameter({"delta A", "delta N", "distance"}, 2, 0)) return;
         vector = {Dec16(Token[1]), Dec16(Token[2]), Dec16(Token[3])};
@@ -305,6 +307,7 @@ void CompilePointLine() {
         return;
     }
     if (MissingParameter({"delta Alt", "delta North"}, 1, 1) || MissingSlash()) return;
+    CheckExtraLineWords(3, "a Points line");
     Triple point = FirstTriple();
     SeekOut(AbsPtr);
     PutTriple(point.east, point.alt, point.north);
@@ -321,6 +324,7 @@ void CompileVecPointLine() {
     if (MissingParameter({"delta Alt", "delta North", "vector East", "vector Alt", "vector North"}, 1, 1) ||
         MissingSlash())
         return;
+    CheckExtraLineWords(6, "a VecPoints line");
     Triple point = FirstTriple();
     SeekOut(AbsPtr);
     PutTriple(point.east, point.alt, point.north);
@@ -337,6 +341,7 @@ void CompileTexPointLine() {
         return;
     }
     if (MissingParameter({"Bitmap X", "Bitmap Y"}, 1, 1) || MissingSlash()) return;
+    CheckExtraLineWords(3, "a TexPoly line");
     Triple entry = FirstTriple();
     SeekOut(AbsPtr);
     PutTriple(entry.east, entry.alt, entry.north);

@@ -1,6 +1,7 @@
 // The runway: the opening statement writes the whole 64-byte record with its
 // defaults, and each sub-statement then patches its own field in place.
 #include <cstddef>
+#include <string>
 
 #include "vistac.h"
 
@@ -48,11 +49,17 @@ constexpr WordCode ApproachLightCodes[] = {
     {"ALSF-2", 7}, {"running", 8}, {"09", 9}, {"ICAO3", 10},
 };
 
-// The code of a word in a word table, or -1 when the table lacks it.
+// The code of a word in a word table, or -1 when the table lacks it, which
+// is reported as a likely mistake.
 template <size_t N>
 int CodeOf(const WordCode (&table)[N], const char* word) {
     for (const WordCode& entry : table)
         if (Same(word, entry.word)) return entry.code;
+    if (Options.warnings) {
+        std::string words;
+        for (const WordCode& entry : table) words.append(words.empty() ? "" : " ").append(entry.word);
+        Warn(Trap::UnknownWord, Token[0], word, words.c_str());
+    }
     return -1;
 }
 
@@ -74,7 +81,7 @@ uint8_t RunwayIdentifier(const char* word) {
 // of its line; `value` is the first parameter after the end word, if any.
 void PutNumberWord(const char* value) { PutWord(static_cast<uint16_t>(Dec16(value))); }
 
-void PutNumberByte(const char* value) { PutByte(static_cast<uint8_t>(Dec16(value))); }
+void PutNumberByte(const char* value) { PutByte(Dec8(value)); }
 
 void PutIdentifier(const char* value) { PutByte(RunwayIdentifier(value)); }
 
@@ -116,6 +123,7 @@ void PutSlope(const char* value) { ZeroIfRejected(WriteDeg(value), 2); }
 struct RunwayStatement {
     const char* keyword;
     bool selectsEnd;
+    int uses;                               // parameters of the line
     const char* labels[2];                  // required parameters; "" = no label
     int32_t nearOffset;
     int32_t farOffset;
@@ -124,22 +132,22 @@ struct RunwayStatement {
 
 // ORDER MATTERS: the first equal keyword is carried out.
 constexpr RunwayStatement RunwayStatements[] = {
-    {"Length", false, {"length"}, 22, 22, PutNumberWord},
-    {"Width", false, {"width"}, 24, 24, PutNumberWord},
-    {"Markers", false, {""}, 26, 26, PutNumberByte},
-    {"ID", false, {""}, 27, 27, PutIdentifier},
-    {"EdgeLight", false, {""}, 28, 28, PutEdgeLight},
-    {"Surface", false, {""}, 30, 30, PutSurface},
-    {"DisplacedThreshold", true, {"near/far", "feet"}, NearThreshold, FarThreshold,
+    {"Length", false, 1, {"length"}, 22, 22, PutNumberWord},
+    {"Width", false, 1, {"width"}, 24, 24, PutNumberWord},
+    {"Markers", false, 1, {""}, 26, 26, PutNumberByte},
+    {"ID", false, 1, {""}, 27, 27, PutIdentifier},
+    {"EdgeLight", false, 3, {""}, 28, 28, PutEdgeLight},
+    {"Surface", false, 1, {""}, 30, 30, PutSurface},
+    {"DisplacedThreshold", true, 3, {"near/far", "feet"}, NearThreshold, FarThreshold,
      PutDisplacedThreshold},
-    {"ThresholdLights", true, {"near/far", "on/off"}, NearEnd, FarEnd, PutThresholdLights},
-    {"ApproachLights", true, {"near/far", "type"}, NearEnd + 1, FarEnd + 1, PutApproachLights},
-    {"Strobes", true, {"near/far", "number"}, NearEnd + 2, FarEnd + 2, PutNumberByte},
-    {"VASI", true, {"near/far", "# of bars"}, NearEnd + 3, FarEnd + 3, PutNumberByte},
-    {"VASISlope", true, {"near/far", "degree"}, NearEnd + 4, FarEnd + 4, PutSlope},
-    {"VASIOffsetX", true, {"near/far", "feet"}, NearEnd + 6, FarEnd + 6, PutNumberWord},
-    {"VASIOffsetY", true, {"near/far", "feet"}, NearEnd + 8, FarEnd + 8, PutNumberWord},
-    {"VASISpace", true, {"near/far", "feet"}, NearEnd + 10, FarEnd + 10, PutNumberWord},
+    {"ThresholdLights", true, 3, {"near/far", "on/off"}, NearEnd, FarEnd, PutThresholdLights},
+    {"ApproachLights", true, 2, {"near/far", "type"}, NearEnd + 1, FarEnd + 1, PutApproachLights},
+    {"Strobes", true, 2, {"near/far", "number"}, NearEnd + 2, FarEnd + 2, PutNumberByte},
+    {"VASI", true, 2, {"near/far", "# of bars"}, NearEnd + 3, FarEnd + 3, PutNumberByte},
+    {"VASISlope", true, 2, {"near/far", "degree"}, NearEnd + 4, FarEnd + 4, PutSlope},
+    {"VASIOffsetX", true, 2, {"near/far", "feet"}, NearEnd + 6, FarEnd + 6, PutNumberWord},
+    {"VASIOffsetY", true, 2, {"near/far", "feet"}, NearEnd + 8, FarEnd + 8, PutNumberWord},
+    {"VASISpace", true, 2, {"near/far", "feet"}, NearEnd + 10, FarEnd + 10, PutNumberWord},
 };
 
 
@@ -153,7 +161,10 @@ bool MissingLabels(const RunwayStatement& statement) {
 // Patches the field of one sub-statement inside the open record.
 void CompileRunwayStatement(const RunwayStatement& statement) {
     if (MissingLabels(statement)) return;
+    CheckExtraWords(statement.uses);
     bool nearEnd = !statement.selectsEnd || Same(Token[1], "Near");
+    if (statement.selectsEnd && !nearEnd && !Same(Token[1], "Far"))
+        Warn(Trap::UnknownWord, Token[0], Token[1], "Near Far");   // any other word is the far end
     SeekOut(OpenPtr + (nearEnd ? statement.nearOffset : statement.farOffset));
     statement.put(statement.selectsEnd ? Token[2] : Token[1]);
 }

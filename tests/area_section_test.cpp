@@ -86,7 +86,8 @@ TEST(AreaSection, TakesTheNameFromTheSixthCharacterOfTheLine) {
         {"Area\tTower", "Tower"},
         {"Area Tower   ", "Tower   "},
         {"Area  Two  words ; kept", " Two  words ; kept"},
-        {"   Area Tower", "ea Tower"},             // an indented line cuts into the keyword
+        {"   Area Tower", "Tower"},                // counted from the keyword
+        {"\t Area  Tower", " Tower"},
         {"Area Tower\r", "Tower"},
         {"Area Tower\rhidden", "Tower"},
     };
@@ -129,7 +130,8 @@ TEST(AreaSection, TakesTheDescriptionFromTheThirteenthCharacter) {
         {"Description Main tower, north side", "Main tower, north side"},
         {"Description  two  blanks ", " two  blanks "},
         {"Description\tx ; y", "x ; y"},
-        {"   Description abc", "on abc"},            // indented: cuts into the keyword
+        {"   Description abc", "abc"},               // counted from the keyword
+        {"\tDescription  abc", " abc"},
         {"Description a\rhidden", "a"},
         {"Description x", "x"},                      // shorter than the default text
     };

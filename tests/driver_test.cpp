@@ -89,9 +89,12 @@ TEST(Driver, LineOf999CharactersCompilesAndLongerIsFatal) {
     EXPECT_EQ(longer.console, "\rID word 1\r\n\rError at Line 2 : Line too long\r\n" + FatalStop);
     EXPECT_BYTES(longer.At(0, 2), "01 00");
 
-    // a carriage return counts toward the length
+    // a carriage return ending a full line is taken as the line feed's
+    // partner, but text after it still counts toward the length
     Output withReturn = CompileText(fits + "\r\n");
-    EXPECT_EQ(withReturn.console, "\rError at Line 1 : Line too long\r\n" + FatalStop);
+    EXPECT_EQ(withReturn.console, "\rID word 7\r\n" + NormalStop);
+    Output afterReturn = CompileText(fits + "\rx\n");
+    EXPECT_EQ(afterReturn.console, "\rError at Line 1 : Line too long\r\n" + FatalStop);
 }
 
 TEST(Driver, HundredWordsFitAndMoreAreFatal) {
