@@ -217,6 +217,7 @@ inline void PutTriple(int16_t first, int16_t second, int16_t third) {
                         static_cast<uint8_t>(b >> 8), static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)};
     PutBytes(bytes, 6);
 }
+void PutTokenTriple(int first);         // parameters first to first + 2, decimal
 void PutZeros(size_t count);
 // An encoder that rejected its word wrote nothing: zeros keep the record's layout.
 void ZeroIfRejected(int written, size_t width);

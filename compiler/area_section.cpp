@@ -163,8 +163,8 @@ constexpr AreaStatement AreaStatements[] = {
 void CompileAreaLine() {
     for (const AreaStatement& statement : AreaStatements) {
         if (Same(Token[0], statement.keyword)) {
-            if (statement.uses != HandlerCounts) CheckExtraWords(statement.uses);
             statement.compile();
+            if (statement.uses != HandlerCounts) CheckExtraWords(statement.uses);
             return;
         }
     }

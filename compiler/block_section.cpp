@@ -81,8 +81,8 @@ constexpr BlockStatement BlockStatements[] = {
 void CompileBlockLine(int) {
     for (const BlockStatement& statement : BlockStatements) {
         if (Same(Token[0], statement.keyword)) {
-            if (statement.uses != HandlerCounts) CheckExtraWords(statement.uses);
             statement.compile();
+            if (statement.uses != HandlerCounts) CheckExtraWords(statement.uses);
             return;
         }
     }

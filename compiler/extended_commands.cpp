@@ -84,8 +84,8 @@ int CompileExtendedCommand() {
         SyntaxError();                      // a drawing state is open
         return 1;
     }
-    if (row->uses != HandlerCounts) CheckExtraWords(row->uses);
     row->compile(row->opcode);
+    if (row->uses != HandlerCounts) CheckExtraWords(row->uses);
     return 1;
 }
 
@@ -94,7 +94,8 @@ int CompileExtendedCommand() {
 void CompileTextureWindow() {
     if (MissingParameter({"vE", "vA", "vN", "range"})) return;
     AutoVec = 0;                            // no automatic vector for a window
-    OpenPlaneList(0x27, Dec16(Token[1]), Dec16(Token[2]), Dec16(Token[3]), DecValue(Token[4]));
+    int16_t east = Dec16(Token[1]), alt = Dec16(Token[2]), north = Dec16(Token[3]);  // read in order
+    OpenPlaneList(0x27, east, alt, north, DecValue(Token[4]));
 }
 
 // RefPoint, RefPoint77 lat lon alt scale tag: a reference point with the
@@ -147,8 +148,8 @@ void CompileDotLine() {
         return;
     SeekOut(AbsPtr);
     PutWord(0x35);
-    PutTriple(Dec16(Token[1]), Dec16(Token[2]), Dec16(Token[3]));
-    PutTriple(Dec16(Token[4]), Dec16(Token[5]), Dec16(Token[6]));
+    PutTokenTriple(1);
+    PutTokenTriple(4);
     PutWord(static_cast<uint16_t>(Dec16(Token[7])));
     AbsPtr += 16;
 }
@@ -177,8 +178,8 @@ void CompileBuilding() {
     PutWord(0x49);
     PutWord(static_cast<uint16_t>(seventh));
     PutWord(static_cast<uint16_t>(eighth));
-    PutTriple(Dec16(Token[1]), Dec16(Token[2]), Dec16(Token[3]));
-    PutTriple(Dec16(Token[4]), Dec16(Token[5]), Dec16(Token[6]));
+    PutTokenTriple(1);
+    PutTokenTriple(4);
     AbsPtr += 18;
 }
 
@@ -209,7 +210,8 @@ void CompileRoadMoveTo(uint8_t opcode) {
     if (MissingParameter({"delta E", "delta A", "delta N", "delta W"})) return;
     SeekOut(AbsPtr);
     PutWord(opcode);
+    int16_t east = Dec16(Token[1]), alt = Dec16(Token[2]), north = Dec16(Token[3]);  // read in order
     PutWord(static_cast<uint16_t>(Dec16(Token[4])));
-    PutTriple(Dec16(Token[1]), Dec16(Token[2]), Dec16(Token[3]));
+    PutTriple(east, alt, north);
     AbsPtr += 10;
 }

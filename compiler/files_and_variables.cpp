@@ -97,7 +97,7 @@ void CompileSetVar() {
 void CompileVarRangeJump() {
     if (MissingParameter({"Var Type", "Min Value", "Max Value", "Jump Target"})) return;
     PutJumpHead(VarRangeJumpOpcode, Token[4]);
-    PutTriple(Dec16(Token[1]), Dec16(Token[2]), Dec16(Token[3]));
+    PutTokenTriple(1);
     AbsPtr += 6;
 }
 
@@ -105,7 +105,7 @@ void CompileVarRangeJump() {
 void CompileVecRangeJump() {
     if (MissingParameter({"vE", "vA", "vN", "range", "Jump Target"})) return;
     PutJumpHead(VecRangeJumpOpcode, Token[5]);
-    PutTriple(Dec16(Token[1]), Dec16(Token[2]), Dec16(Token[3]));
+    PutTokenTriple(1);
     PutLong(DecValue(Token[4]));
     AbsPtr += 10;
 }

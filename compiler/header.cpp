@@ -108,7 +108,6 @@ void CompileLine() {
         return;
     }
     const char* word = Token[0];
-    CheckExtraWords(Same(word, "Section") ? 2 : 1);  // every other statement takes one
     if (Same(word, "ID"))
         CompileId();
     else if (Same(word, "MaxNorth"))
@@ -122,7 +121,8 @@ void CompileLine() {
     else if (Same(word, "Section"))
         CompileSection();
     else
-        LineError("Unrecognized command word %s", word);
+        return LineError("Unrecognized command word %s", word);
+    CheckExtraWords(Same(word, "Section") ? 2 : 1);  // every other statement takes one
 }
 
 void ResetObjectSection() {

@@ -118,9 +118,9 @@ const CommandRow* FindCommand(const char* word) {
 
 // Runs a row whose keyword is accepted in the current state.
 void RunCommand(const CommandRow& row) {
-    if (row.uses != HandlerCounts) CheckExtraWords(row.uses);
     if (row.enters != KeepState) OpenCommand = static_cast<uint8_t>(row.enters);
     if (row.handler) row.handler(row.opcode);
+    if (row.uses != HandlerCounts) CheckExtraWords(row.uses);
 }
 
 
@@ -172,13 +172,22 @@ void PutOpcodeValue(uint8_t opcode, int16_t value) {
     AbsPtr += 4;
 }
 
+// Writes parameters first to first + 2 as 16-bit decimal values, read in
+// order so that their warnings come in order too.
+void PutTokenTriple(int first) {
+    int16_t a = Dec16(Token[first]);
+    int16_t b = Dec16(Token[first + 1]);
+    int16_t c = Dec16(Token[first + 2]);
+    PutTriple(a, b, c);
+}
+
 // <keyword> a b c: the opcode and three decimal 16-bit values, 8 bytes.
 void CompileTriple(uint8_t opcode) {
     if (MissingParameter({"", "", ""})) return;
     SeekOut(AbsPtr);
     PutByte(opcode);
     PutByte(0);
-    PutTriple(Dec16(Token[1]), Dec16(Token[2]), Dec16(Token[3]));
+    PutTokenTriple(1);
     AbsPtr += 8;
 }
 

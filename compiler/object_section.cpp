@@ -55,17 +55,17 @@ void CompileRangeCommand() {
 void CompileObjectLine() {
     const char* word = Token[0];
     if (Same(word, "LatRange")) {
-        CheckExtraWords(2);
         CompileLatRange();
+        CheckExtraWords(2);
     } else if (Same(word, "EndSec")) {
-        CheckExtraWords(0);
         CompileRangeEndSec();
+        CheckExtraWords(0);
     } else if (Same(word, "EOR")) {
-        CheckExtraWords(0);
         CompileRangeEor();
-    } else if (Same(word, ":")) {
         CheckExtraWords(0);
+    } else if (Same(word, ":")) {
         CompileRangeObject();
+        CheckExtraWords(0);
     } else {
         CompileRangeCommand();
     }

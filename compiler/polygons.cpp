@@ -328,7 +328,7 @@ void CompileVecPointLine() {
     Triple point = FirstTriple();
     SeekOut(AbsPtr);
     PutTriple(point.east, point.alt, point.north);
-    PutTriple(Dec16(Token[3]), Dec16(Token[4]), Dec16(Token[5]));
+    PutTokenTriple(3);
     StorePoint(CountEntry(), point);
     AbsPtr += VecPointDefSize;
 }

@@ -161,12 +161,12 @@ bool MissingLabels(const RunwayStatement& statement) {
 // Patches the field of one sub-statement inside the open record.
 void CompileRunwayStatement(const RunwayStatement& statement) {
     if (MissingLabels(statement)) return;
-    CheckExtraWords(statement.uses);
     bool nearEnd = !statement.selectsEnd || Same(Token[1], "Near");
     if (statement.selectsEnd && !nearEnd && !Same(Token[1], "Far"))
         Warn(Trap::UnknownWord, Token[0], Token[1], "Near Far");   // any other word is the far end
     SeekOut(OpenPtr + (nearEnd ? statement.nearOffset : statement.farOffset));
     statement.put(statement.selectsEnd ? Token[2] : Token[1]);
+    CheckExtraWords(statement.uses);
 }
 
 }  // namespace

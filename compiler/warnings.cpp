@@ -19,11 +19,11 @@ constexpr TrapText TrapTexts[] = {
     {Trap::IgnoredDigits, "%s : the digits %s have no d, m or s after them and are ignored"},
     {Trap::NoNorthSouth, "latitude %s has no N or S : it is taken as north"},
     {Trap::NoEastWest, "longitude %s has no E or W : it is taken as east"},
-    {Trap::SixtyOrMore, "%s : %s %s is 60 or more"},
+    {Trap::SixtyOrMore, "%s : %s %s are 60 or more"},
     {Trap::BoundsCrossed, "MaxNorth %s is south of MinNorth %s"},
     {Trap::ValueWraps, "%s does not fit %s : it is stored as %s"},
     {Trap::NotWholeNumber, "%s is not a whole decimal number : it is read as %s"},
-    {Trap::ExtraWords, "%s takes %s : the words from %s on are ignored"},
+    {Trap::ExtraWords, "%s takes %s : the extra words, from \"%s\" on, are ignored"},
     {Trap::UnknownWord, "%s : unknown word %s, not one of %s"},
     {Trap::OddRange, "%s range %s km is odd : the record holds half of it, %s km in all"},
     {Trap::NegativeRange, "%s range %s km is negative"},
@@ -69,7 +69,7 @@ void CheckPositionText(const char* text, char first, char second) {
             hemisphere = true;
         } else {                        // d, m or s ends a number
             if ((*c == 'm' || *c == 's') && ReadFraction(number.c_str()) >= 60)
-                Warn(Trap::SixtyOrMore, text, *c == 'm' ? "minutes" : "seconds", number.c_str());
+                Warn(Trap::SixtyOrMore, text, number.c_str(), *c == 'm' ? "minutes" : "seconds");
             number.clear();
         }
     }

@@ -172,6 +172,7 @@ TEST(RefPoint, ScalePairIsTheReciprocal) {
         {"-0.4", "00 00 FE FF"},     {"3", "55 55 00 00"},       {"1.0000001", "FF FF 00 00"},
         {"65536", "01 00 00 00"},    {"100000", "00 00 00 00"},  {"1.5e-5", "00 00 6A 04"},
         {"0.00000762939453125", "00 00 00 00"}, {"2abc", "00 80 00 00"}, {"1e400", "00 00 00 00"},
+        {".5", "00 00 02 00"},       {"1e2", "8F 02 00 00"},     {"+4", "00 40 00 00"},
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.scale);
@@ -182,7 +183,8 @@ TEST(RefPoint, ScalePairIsTheReciprocal) {
 }
 
 TEST(RefPoint, ZeroScaleIsRefused) {
-    for (const std::string scale : {"0", "0.0", "-0", "x", "nan", "1e-400"}) {
+    // only decimal numbers are scales: hexadecimal, infinity and NaN read 0
+    for (const std::string scale : {"0", "0.0", "-0", "x", "nan", "1e-400", "0x10", "inf", "-infinity", "NAN"}) {
         SCOPED_TRACE(scale);
         Output run = CompileObject("RefPoint77 45d 8d30mE 100m " + scale + " :t\n");
         EXPECT_EQ(run.console, FatalAt(5, "Syntax error : RefPoint77 invalid scale factor 0.0"));
