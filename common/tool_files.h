@@ -1,21 +1,56 @@
-// File handling that the converters share: opening the sources and the
-// target with the converters' messages, and closing the target with a check
-// that its bytes landed. The compiler uses the same-file test too.
+// File handling that the converters share: opening and checking the sources
+// with the converters' messages before anything is created, then writing the
+// target through a temporary file that takes the target's place only once
+// every byte has landed. The compiler uses the same-file test too.
 // Header-only, so that each converter stays one source file that links only
 // the standard library.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include "safe_files.h"
 
 namespace ToolFiles {
 
-// Opens a source for reading without newline translation. The converters
-// read in whole blocks of their own, so the stream keeps no buffer of its own.
+// How a conversion into the target ended.
+enum class Ending {
+    Complete,                           // all written, nothing reported
+    Reported,                           // all written, but a message says what was wrong
+    Failed,                             // a message says why; the target stays as it was
+};
+
+// Opens a source for reading without newline translation; null (with the
+// message) when it cannot be opened or is no regular file. Devices, folders
+// and pipes are refused, so that no source keeps a converter reading or
+// waiting. The converters read in whole blocks of their own, so the stream
+// keeps no buffer of its own.
 inline std::FILE* OpenSource(const char* name) {
-    std::FILE* file = std::fopen(name, "rb");
-    if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // a pipe must not wait for a writer
+    if (fd < 0) {
+        std::printf("\n%s Not Found.", name);
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        std::printf("\n%s Read Error : not a regular file.", name);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        std::printf("\n%s Not Found.", name);
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0);
     return file;
 }
 
@@ -38,50 +73,67 @@ inline void CloseSources(std::FILE* const* ifiles, int count) {
     for (int n = 0; n < count; ++n) std::fclose(ifiles[n]);
 }
 
-// Opens the sources names[0] to names[count - 1] in order, then creates the
-// target names[count] unless it is one of the sources. On the first failure
-// prints its message, closes what it opened and returns false.
-inline bool OpenFiles(const char* const* names, int count, std::FILE** ifiles, std::FILE*& ofile) {
-    const char* target = names[count];
+// Opens the sources names[0] to names[count - 1] in order and makes sure
+// that the target names[count] is none of them. On the first failure prints
+// its message, closes what it opened and returns false.
+inline bool OpenSources(const char* const* names, int count, std::FILE** ifiles) {
     for (int n = 0; n < count; ++n) {
         ifiles[n] = OpenSource(names[n]);
         if (!ifiles[n]) {
             CloseSources(ifiles, n);
-            std::printf("\n%s Not Found.", names[n]);
             return false;
         }
     }
-    ofile = nullptr;
-    bool same = false;
-    for (int n = 0; n < count && !same; ++n) same = SameFile(names[n], target);
-    if (same)
-        std::printf("\n%s Creation Error : same file as the source.", target);
-    else if (!(ofile = std::fopen(target, "wb")))
-        std::printf("\n%s Creation Error.", target);
-    if (!ofile) CloseSources(ifiles, count);
-    return ofile != nullptr;
-}
-
-// Converts the open source to the open target; returns the exit status.
-using Converter = int (*)(std::FILE* ifile1, std::FILE* ofile, const char* source, const char* target);
-
-// Opens one source and the target and converts; returns the exit status.
-inline int RunConverter(const char* source, const char* target, Converter convert) {
-    const char* names[] = {source, target};
-    std::FILE* ifile1 = nullptr;
-    std::FILE* ofile = nullptr;
-    if (!OpenFiles(names, 1, &ifile1, ofile)) return 1;
-    return convert(ifile1, ofile, source, target);
-}
-
-// Closes the target; false (with the message) when its bytes did not land.
-inline bool CloseTarget(std::FILE* ofile, const char* target) {
-    bool failed = std::ferror(ofile) != 0;
-    if (std::fclose(ofile) != 0 || failed) {
-        std::printf("\r\n%s Write Error.", target);
+    for (int n = 0; n < count; ++n) {
+        if (!SameFile(names[n], names[count])) continue;
+        std::printf("\n%s Creation Error : same file as the source.", names[count]);
+        CloseSources(ifiles, count);
         return false;
     }
     return true;
+}
+
+// Creates the target's temporary file; false (with the message) when it
+// cannot be created.
+inline bool CreateTarget(const char* target, SafeFiles::PendingFile& ofile) {
+    if (SafeFiles::Create(target, "wb", ofile)) return true;
+    std::printf("\n%s Creation Error.", target);
+    return false;
+}
+
+// Puts the written target in place, or drops it after a failed conversion
+// so that an existing target stays as it was; returns the exit status.
+inline int FinishTarget(SafeFiles::PendingFile& ofile, const char* target, Ending ending) {
+    if (ending == Ending::Failed) {
+        SafeFiles::Abandon(ofile);
+        return 1;
+    }
+    if (!SafeFiles::Commit(ofile)) {
+        std::printf("\r\n%s Write Error.", target);
+        return 1;
+    }
+    return ending == Ending::Complete ? 0 : 1;
+}
+
+// Checks the open sources before the target is created; false (with the
+// message) when one of them is refused.
+using Check = bool (*)(std::FILE* const* ifiles, const char* const* names);
+
+// Converts the checked sources into the open target.
+using Converter = Ending (*)(std::FILE* const* ifiles, std::FILE* ofile, const char* const* names);
+
+// Opens and checks the sources names[0] to names[count - 1]; only then
+// creates the target names[count] and converts into it. Returns the exit
+// status: 0 when nothing was reported and the whole target is in place.
+inline int RunConverter(const char* const* names, int count, Check check, Converter convert) {
+    std::vector<std::FILE*> ifiles(static_cast<size_t>(count));
+    if (!OpenSources(names, count, ifiles.data())) return 1;
+    int status = 1;
+    SafeFiles::PendingFile ofile;
+    if (check(ifiles.data(), names) && CreateTarget(names[count], ofile))
+        status = FinishTarget(ofile, names[count], convert(ifiles.data(), ofile.file, names));
+    CloseSources(ifiles.data(), count);
+    return status;
 }
 
 }  // namespace ToolFiles

@@ -1,5 +1,7 @@
 // The converters HUESWAP, HUEJOIN and TEXSTRIP, run as programs on files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -160,6 +162,82 @@ void ExpectFileRefusals(const std::string& program, const std::string& usage, co
         }
 }
 
+// A text palette of exactly `length` bytes: 256 colour lines, then blank
+// lines, each of which counts as one more colour.
+std::string TextOfLength(size_t length) {
+    std::string text = JascHeader + FillerLines(256);
+    return text + std::string(length - text.size(), '\n');
+}
+
+// A folder of its own holding the target "target.out" with `old` in it (no
+// target when `old` is empty); returns the target's path.
+std::string TargetWith(const Bytes& old) {
+    fs::path folder = TempPath("folder");
+    fs::create_directory(folder);
+    std::string target = (folder / "target.out").string();
+    if (!old.empty()) WriteFile(target, old);
+    return target;
+}
+
+// The names in the folder of `path` other than its own: the temporary files
+// that a run left behind.
+std::vector<std::string> NamesBeside(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+        if (entry.path().filename() != fs::path(path).filename()) names.push_back(entry.path().filename());
+    return names;
+}
+
+// The permission bits of a file.
+fs::perms PermissionsOf(const std::string& path) { return fs::status(path).permissions() & fs::perms::mask; }
+
+// Runs a converter on these names under a file size limit of `kib` KiB
+// (through bash, whose "ulimit -f" counts in KiB); the converters ignore
+// SIGXFSZ, so a write past the limit fails.
+ProgramRun RunUnderFileLimit(int kib, const std::string& program, const std::vector<std::string>& names) {
+    std::string command = "ulimit -f " + std::to_string(kib) + "; exec ";
+    command += Quote(std::string(VISTAC_BINARY_DIR) + "/" + program);
+    for (const std::string& name : names) command += " " + Quote(name);
+    ProgramRun run;
+    std::FILE* pipe = ::popen(("bash -c \"" + command + "\"").c_str(), "r");
+    if (!pipe) return {-1, ""};
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
+    int raw = ::pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+// One run of a converter that succeeds, and the exact bytes it writes.
+struct GoodRun {
+    const char* what;
+    std::string program;
+    std::vector<std::string> sources;
+    Bytes bytes;
+};
+
+// A good run of each converter, and of HUESWAP in both directions.
+std::vector<GoodRun> GoodRuns() {
+    Bytes palette = FormulaPalette(256);
+    std::string text = JascHeader + JascLines(palette);
+    Bytes bitmap = Bitmap(Bytes(1078, 0));
+    std::string raw = FileOf(palette, "raw.pal");
+    return {
+        {"raw to text", "hueswap", {raw}, Bytes(text.begin(), text.end())},
+        {"text to raw", "hueswap", {FileOf(Bytes(text.begin(), text.end()), "text.pal")}, palette},
+        {"merge", "huejoin", {raw, raw}, palette},
+        {"texture", "texstrip", {FileOf(bitmap, "good.bmp")}, Bytes(bitmap.begin() + 1078, bitmap.end())},
+    };
+}
+
+// The names of a run: the sources, then the target.
+std::vector<std::string> NamesOf(const GoodRun& run, const std::string& target) {
+    std::vector<std::string> names = run.sources;
+    names.push_back(target);
+    return names;
+}
+
 }  // namespace
 
 // ---- HUESWAP ----------------------------------------------------------------
@@ -278,6 +356,30 @@ TEST(Hueswap, RefusesBadFileNames) {
     ExpectFileRefusals("hueswap", "\r\nUsage: HUESWAP <source> <target>", {FormulaPalette(256)});
 }
 
+TEST(Hueswap, UnexpectedEofStillReplacesTheTarget) {
+    struct EofCase {
+        const char* what;
+        std::string text;
+        Bytes palette;
+    };
+    Bytes filler(768);
+    for (size_t k = 0; k < filler.size(); ++k) filler[k] = static_cast<uint8_t>(k % 3 + 1);
+    Bytes short_palette = filler;
+    std::fill(short_palette.end() - 3, short_palette.end(), 0);
+    const EofCase cases[] = {
+        {"255 colour lines", JascHeader + FillerLines(255), short_palette},
+        {"text of exactly 1 MiB", TextOfLength(size_t{1} << 20), filler},
+    };
+    for (const EofCase& c : cases) {
+        std::string target = TargetWith(Bytes(1000, 9));
+        ProgramRun run = RunOn("hueswap", {FileOf(Bytes(c.text.begin(), c.text.end()), "eof.pal"), target});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.output, UnexpectedEof) << c.what;
+        EXPECT_EQ(HexOf(ReadFile(target)), HexOf(c.palette)) << c.what;
+        EXPECT_TRUE(NamesBeside(target).empty()) << c.what;
+    }
+}
+
 // ---- HUEJOIN ----------------------------------------------------------------
 
 TEST(Huejoin, RefusesBadFileNames) {
@@ -314,7 +416,7 @@ TEST(Huejoin, FirstPaletteWinsWhereNoComponentIsZero) {
     EXPECT_EQ(Convert("huejoin", {self, self}).bytes, first);
 }
 
-TEST(Huejoin, RefusesSourcesOfTheWrongLengthAndLeavesTheTargetEmpty) {
+TEST(Huejoin, RefusesSourcesOfTheWrongLengthAndLeavesTheTargetAsItWas) {
     std::string good = FileOf(Bytes(768, 1), "good.pal");
     std::string shorter = FileOf(Bytes(767, 1), "short.pal");
     std::string longer = FileOf(Bytes(769, 1), "long.pal");
@@ -326,8 +428,7 @@ TEST(Huejoin, RefusesSourcesOfTheWrongLengthAndLeavesTheTargetEmpty) {
         Conversion run = Convert("huejoin", {c.first, c.second}, Bytes(768, 9));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.console, "\n" + c.named + " : Error.  Not an FS5 PAL");
-        EXPECT_TRUE(fs::exists(run.target));
-        EXPECT_EQ(run.bytes.size(), 0u);        // truncated before the sources were checked
+        EXPECT_EQ(run.bytes, Bytes(768, 9));    // checked before the target is created
     }
 }
 
@@ -376,13 +477,113 @@ TEST(Texstrip, MatchesTheIndicesAnImagingToolReports) {
     EXPECT_EQ(first_difference, expected.size()) << "first different index at " << first_difference;
 }
 
-TEST(Texstrip, RefusesOtherLengthsAndLeavesTheTargetEmpty) {
+TEST(Texstrip, RefusesOtherLengthsAndLeavesTheTargetAsItWas) {
     for (size_t length : {size_t{66613}, size_t{66615}, size_t{0}}) {
         std::string source = FileOf(Bytes(length, 3), "odd.bmp");
         Conversion run = Convert("texstrip", {source}, Bytes(100, 9));
         EXPECT_EQ(run.status, 1) << length;
         EXPECT_EQ(run.console, "\n" + source + " : Error.  Not a 256x256 bitmap ") << length;
-        EXPECT_TRUE(fs::exists(run.target)) << length;
-        EXPECT_EQ(run.bytes.size(), 0u) << length;
+        EXPECT_EQ(run.bytes, Bytes(100, 9)) << length;
+    }
+}
+
+// ---- Every converter: sources checked first, targets replaced whole ---------
+
+TEST(Converters, RefusedSourcesLeaveTheTargetAsItWas) {
+    std::string palette = FileOf(FormulaPalette(256), "good.pal");
+    std::string folder = TempPath("folder.in");
+    fs::create_directory(folder);
+    std::string pipe = TempPath("pipe.in");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);             // opening it must not wait for a writer
+    std::string text = TextOfLength((size_t{1} << 20) + 1);
+    std::string huge = FileOf(Bytes(text.begin(), text.end()), "huge.pal");
+    auto irregular = [](const std::string& name) { return "\n" + name + " Read Error : not a regular file."; };
+    struct RefusalCase {
+        const char* program;
+        std::vector<std::string> sources;
+        std::string console;
+    };
+    const RefusalCase cases[] = {
+        {"hueswap", {folder}, irregular(folder)},
+        {"hueswap", {"/dev/zero"}, irregular("/dev/zero")},     // would never end if read
+        {"hueswap", {pipe}, irregular(pipe)},
+        {"hueswap", {huge}, "\n" + huge + " Read Error : larger than 1 MiB, not a palette."},
+        {"huejoin", {"/dev/zero", palette}, irregular("/dev/zero")},
+        {"huejoin", {palette, folder}, irregular(folder)},
+        {"huejoin", {palette, pipe}, irregular(pipe)},
+        {"texstrip", {folder}, irregular(folder)},
+        {"texstrip", {"/dev/zero"}, irregular("/dev/zero")},
+        {"texstrip", {pipe}, irregular(pipe)},
+    };
+    const Bytes old = Hex("6F 6C 64 0D 0A");
+    for (const RefusalCase& c : cases) {
+        for (const Bytes& before : {old, Bytes()}) {
+            std::string target = TargetWith(before);
+            std::vector<std::string> names = c.sources;
+            names.push_back(target);
+            ProgramRun run = RunOn(c.program, names);
+            EXPECT_EQ(run.status, 1) << c.console;
+            EXPECT_EQ(run.output, c.console);
+            EXPECT_EQ(fs::exists(target), !before.empty()) << c.console;
+            EXPECT_EQ(ReadFile(target), before) << c.console;
+            EXPECT_TRUE(NamesBeside(target).empty()) << c.console;
+        }
+    }
+}
+
+TEST(Converters, AFailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
+    const Bytes old = Hex("6F 6C 64 0D 0A");
+    for (const GoodRun& good : GoodRuns()) {
+        std::string target = TargetWith(old);
+        int kib = good.bytes.size() > 1024 ? 1 : 0;         // part of a longer output lands
+        ProgramRun run = RunUnderFileLimit(kib, good.program, NamesOf(good, target));
+        EXPECT_EQ(run.status, 1) << good.what;
+        EXPECT_EQ(run.output, "\r\n" + target + " Write Error.") << good.what;
+        EXPECT_EQ(ReadFile(target), old) << good.what;
+        EXPECT_TRUE(NamesBeside(target).empty()) << good.what;
+    }
+}
+
+TEST(Converters, ReplaceAnExistingTargetWholeAndKeepItsPermissionBits) {
+    ::mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const GoodRun& good : GoodRuns()) {
+        std::string target = TargetWith(Bytes(70000, 9));   // longer than any output
+        fs::permissions(target, fs::perms(0640));
+        ProgramRun run = RunOn(good.program, NamesOf(good, target));
+        EXPECT_EQ(run.status, 0) << good.what;
+        EXPECT_EQ(run.output, "") << good.what;
+        EXPECT_TRUE(ReadFile(target) == good.bytes) << good.what;
+        EXPECT_EQ(PermissionsOf(target), fs::perms(0640)) << good.what;
+        EXPECT_TRUE(NamesBeside(target).empty()) << good.what;
+
+        std::string fresh = TargetWith({});
+        EXPECT_EQ(RunOn(good.program, NamesOf(good, fresh)).status, 0) << good.what;
+        EXPECT_EQ(PermissionsOf(fresh), fs::perms(0666 & ~mask)) << good.what;
+    }
+}
+
+TEST(Converters, ALinkedTargetStaysALinkAndItsFileGetsTheBytes) {
+    for (const GoodRun& good : GoodRuns()) {
+        std::string real = TargetWith(Hex("6F 6C 64 0D 0A"));
+        std::string link = TargetWith({});
+        fs::path relative = fs::path("..") / fs::path(real).parent_path().filename() / "target.out";
+        fs::create_symlink(relative, link);
+        ProgramRun run = RunOn(good.program, NamesOf(good, link));
+        EXPECT_EQ(run.status, 0) << good.what;
+        EXPECT_EQ(run.output, "") << good.what;
+        EXPECT_TRUE(fs::is_symlink(link)) << good.what;
+        EXPECT_EQ(fs::read_symlink(link), relative) << good.what;
+        EXPECT_TRUE(ReadFile(real) == good.bytes) << good.what;
+        EXPECT_TRUE(NamesBeside(real).empty()) << good.what;
+        EXPECT_TRUE(NamesBeside(link).empty()) << good.what;
+    }
+}
+
+TEST(Converters, WriteATargetThatIsNoRegularFileDirectly) {
+    for (const GoodRun& good : GoodRuns()) {
+        ProgramRun run = RunOn(good.program, NamesOf(good, "/dev/null"));
+        EXPECT_EQ(run.status, 0) << good.what;
+        EXPECT_EQ(run.output, "") << good.what;
     }
 }

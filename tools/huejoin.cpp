@@ -1,9 +1,12 @@
 // HUEJOIN: merges two raw palettes into a third. Colour by colour, the first
 // palette's entry wins where all three of its components are non-zero; the
-// second palette's entry fills every other place.
+// second palette's entry fills every other place. Both sources are checked
+// before the target is created, and the merged palette replaces an existing
+// target only once it is whole.
 #include <cstdint>
 #include <cstdio>
 
+#include "safe_files.h"
 #include "tool_files.h"
 
 namespace {
@@ -40,34 +43,33 @@ void MergePalettes() {
     }
 }
 
-// Checks and reads both sources, then merges them into the target; returns
-// the exit status. A refused source leaves the target empty.
-int Merge(std::FILE* ifile1, std::FILE* ifile2, std::FILE* ofile, const char* const* names) {
-    bool ok = IsRawPalette(ifile1, names[0]) && IsRawPalette(ifile2, names[1]) &&
-              ReadPalette(ifile1, Pal1, names[0]) && ReadPalette(ifile2, Pal2, names[1]);
-    std::fclose(ifile1);
-    std::fclose(ifile2);
-    if (ok) {
-        MergePalettes();
-        std::fwrite(Pal, 1, sizeof Pal, ofile);
-    }
-    if (!ToolFiles::CloseTarget(ofile, names[2])) ok = false;
-    return ok ? 0 : 1;
+// Refuses the first source of the two that is no raw palette, before the
+// target is created.
+bool CheckSources(std::FILE* const* ifiles, const char* const* names) {
+    return IsRawPalette(ifiles[0], names[0]) && IsRawPalette(ifiles[1], names[1]);
 }
 
-// Opens the three files (first source, second source, target) and merges;
-// returns the exit status.
+// Reads both checked sources and writes their merge to the open target; a
+// failed write shows when the target is committed.
+ToolFiles::Ending Merge(std::FILE* const* ifiles, std::FILE* ofile, const char* const* names) {
+    if (!ReadPalette(ifiles[0], Pal1, names[0]) || !ReadPalette(ifiles[1], Pal2, names[1]))
+        return ToolFiles::Ending::Failed;
+    MergePalettes();
+    std::fwrite(Pal, 1, sizeof Pal, ofile);
+    return ToolFiles::Ending::Complete;
+}
+
+// Checks the two sources (names[0], names[1]), then merges them into the
+// target names[2]; returns the exit status.
 int RunHuejoin(const char* const* names) {
-    std::FILE* ifiles[2] = {};
-    std::FILE* ofile = nullptr;
-    if (!ToolFiles::OpenFiles(names, 2, ifiles, ofile)) return 1;
-    return Merge(ifiles[0], ifiles[1], ofile, names);
+    return ToolFiles::RunConverter(names, 2, CheckSources, Merge);
 }
 
 }  // namespace
 
 #ifndef VISTAC_TOOL_NO_MAIN  // the fuzzers call the converter themselves
 int main(int argc, char** argv) {
+    SafeFiles::InstallSignalHandlers();
     int status = 1;
     if (argc < 4)
         std::printf("\r\nUsage: HUEJOIN <source1> <source2> <target>");

@@ -1,13 +1,15 @@
 // HUESWAP: converts a palette between the simulator's 768-byte raw palette
 // and JASC-PAL text. The input's length picks the direction: exactly 768
 // bytes is a raw palette and becomes text; anything else is read as text and
-// becomes a raw palette.
+// becomes a raw palette. The target is written only when the source passed
+// its checks, and replaces an existing target only once it is whole.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "safe_files.h"
 #include "tool_files.h"
 #include "vistac.h"
 
@@ -21,6 +23,7 @@ constexpr long RawPaletteSize = 768;    // 256 colours of red, green, blue
 constexpr int Colours = 256;
 constexpr int HeaderLines = 3;          // JASC-PAL, 0100, colour count
 constexpr size_t ReadBlock = size_t{1} << 16;
+constexpr long MaxTextSize = long{1} << 20;   // 1 MiB, far above any palette; bounds the reading
 const char JascHeader[] = "JASC-PAL\r\n0100\r\n256\r\n";
 
 uint8_t Pal1[RawPaletteSize];           // the raw palette read
@@ -29,15 +32,16 @@ uint8_t r, g, b;                        // last colour scanned; kept per line
 long j;                                 // colour lines read
 bool LineCut;                           // the current line was cut at buf's end
 
-// Writes the raw palette as JASC-PAL text, all in one write.
-bool WriteText(std::FILE* ofile) {
+// Writes the raw palette as JASC-PAL text, all in one write; a failed write
+// shows when the target is committed.
+void WriteText(std::FILE* ofile) {
     std::string text = JascHeader;
     char line[16];
     for (int n = 0; n < Colours; ++n) {
         std::snprintf(line, sizeof line, "%d %d %d\r\n", Pal1[3 * n], Pal1[3 * n + 1], Pal1[3 * n + 2]);
         text += line;
     }
-    return std::fwrite(text.data(), 1, text.size(), ofile) == text.size();
+    std::fwrite(text.data(), 1, text.size(), ofile);
 }
 
 // Reads one "%d" number at p (white space, a sign, digits) and keeps its low
@@ -91,55 +95,85 @@ void TakeCharacter(char c, int& i) {
     }
 }
 
+// Says that the source is too long to be a text palette.
+void ReportTooLong(const char* source) {
+    std::printf("\n%s Read Error : larger than 1 MiB, not a palette.", source);
+}
+
 // Reads the JASC-PAL text in blocks into Pal; a last line without a line feed
-// is not scanned. False on a read error.
-bool ReadText(std::FILE* ifile1) {
+// is not scanned. False (with the message) on a read error or when the text
+// grew past MaxTextSize since its length was taken.
+bool ReadText(std::FILE* ifile1, const char* source) {
     LineNum = 1;
     j = 0;
     r = g = b = 0;
     LineCut = false;
     int i = 0;
     std::vector<char> block(ReadBlock);
+    long total = 0;
     size_t got;
-    while ((got = std::fread(block.data(), 1, block.size(), ifile1)) > 0)
+    while ((got = std::fread(block.data(), 1, block.size(), ifile1)) > 0) {
+        total += static_cast<long>(got);
+        if (total > MaxTextSize) break;     // grown since its length was taken
         for (size_t k = 0; k < got; ++k) TakeCharacter(block[k], i);
-    return std::ferror(ifile1) == 0;
-}
-
-// Converts the open source to the open target; returns the exit status.
-int Convert(std::FILE* ifile1, std::FILE* ofile, const char* source, const char* target) {
-    int status = 0;
-    if (ToolFiles::FileLength(ifile1) == RawPaletteSize) {
-        if (std::fread(Pal1, 1, sizeof Pal1, ifile1) != sizeof Pal1) {
-            std::printf("\r\n%s Read Error.", source);
-            status = 1;
-        } else if (!WriteText(ofile)) {
-            status = 1;                 // reported when the target is closed
-        }
-    } else if (!ReadText(ifile1)) {
-        std::printf("\r\n%s Read Error.", source);
-        status = 1;
-    } else {
-        if (j != Colours) {
-            std::printf("\rUnexpected EOF");
-            status = 1;
-        }
-        std::fwrite(Pal, 1, sizeof Pal, ofile);   // written whatever the count
     }
-    std::fclose(ifile1);
-    if (!ToolFiles::CloseTarget(ofile, target)) status = 1;
-    return status;
+    if (std::ferror(ifile1)) {
+        std::printf("\r\n%s Read Error.", source);
+        return false;
+    }
+    if (total > MaxTextSize) {
+        ReportTooLong(source);
+        return false;
+    }
+    return true;
 }
 
-// Opens the files and converts; returns the exit status.
+// Refuses a source longer than MaxTextSize before the target is created: no
+// palette is that long.
+bool CheckSource(std::FILE* const* ifiles, const char* const* names) {
+    if (ToolFiles::FileLength(ifiles[0]) <= MaxTextSize) return true;
+    ReportTooLong(names[0]);
+    return false;
+}
+
+// Converts the raw palette source to text in the target.
+ToolFiles::Ending RawToText(std::FILE* ifile1, std::FILE* ofile, const char* source) {
+    if (std::fread(Pal1, 1, sizeof Pal1, ifile1) != sizeof Pal1) {
+        std::printf("\r\n%s Read Error.", source);
+        return ToolFiles::Ending::Failed;
+    }
+    WriteText(ofile);
+    return ToolFiles::Ending::Complete;
+}
+
+// Converts the text source to a raw palette in the target; the palette is
+// written even when the source did not hold exactly 256 colour lines.
+ToolFiles::Ending TextToRaw(std::FILE* ifile1, std::FILE* ofile, const char* source) {
+    if (!ReadText(ifile1, source)) return ToolFiles::Ending::Failed;
+    bool complete = j == Colours;
+    if (!complete) std::printf("\rUnexpected EOF");
+    std::fwrite(Pal, 1, sizeof Pal, ofile);   // written whatever the count
+    return complete ? ToolFiles::Ending::Complete : ToolFiles::Ending::Reported;
+}
+
+// Converts the checked source to the open target in the direction that its
+// length picks.
+ToolFiles::Ending Convert(std::FILE* const* ifiles, std::FILE* ofile, const char* const* names) {
+    if (ToolFiles::FileLength(ifiles[0]) == RawPaletteSize) return RawToText(ifiles[0], ofile, names[0]);
+    return TextToRaw(ifiles[0], ofile, names[0]);
+}
+
+// Checks the source, then converts it into the target; returns the exit status.
 int RunHueswap(const char* source, const char* target) {
-    return ToolFiles::RunConverter(source, target, Convert);
+    const char* names[] = {source, target};
+    return ToolFiles::RunConverter(names, 1, CheckSource, Convert);
 }
 
 }  // namespace
 
 #ifndef VISTAC_TOOL_NO_MAIN  // the fuzzers call the converter themselves
 int main(int argc, char** argv) {
+    SafeFiles::InstallSignalHandlers();
     int status = 1;
     if (argc < 3)
         std::printf("\r\nUsage: HUESWAP <source> <target>");

@@ -1,10 +1,13 @@
 // TEXSTRIP: turns a 256 by 256, 8-bit, uncompressed bitmap file into the
 // simulator's raw texture of 65,536 palette indices. The input is known by
 // its length alone; its pixel bytes are copied unchanged, in stored order.
+// The source is checked before the target is created, and the texture
+// replaces an existing target only once it is whole.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "safe_files.h"
 #include "tool_files.h"
 
 namespace {
@@ -13,43 +16,38 @@ constexpr long LeadIn = 1078;           // file header, information header, colo
 constexpr long TextureSize = 256 * 256; // one palette index per pixel
 constexpr long BitmapSize = LeadIn + TextureSize;
 
-// Copies the pixel bytes behind the lead-in in one read and one write; false
-// (with the message) when the source could not be read.
-bool CopyPixels(std::FILE* ifile1, std::FILE* ofile, const char* source) {
+// Refuses a source of any other length than a bitmap's, before the target
+// is created.
+bool CheckSource(std::FILE* const* ifiles, const char* const* names) {
+    if (ToolFiles::FileLength(ifiles[0]) == BitmapSize) return true;
+    std::printf("\n%s : Error.  Not a 256x256 bitmap ", names[0]);
+    return false;
+}
+
+// Copies the pixel bytes behind the lead-in to the open target in one read
+// and one write; a failed write shows when the target is committed.
+ToolFiles::Ending CopyPixels(std::FILE* const* ifiles, std::FILE* ofile, const char* const* names) {
     std::vector<uint8_t> texture(TextureSize);
-    if (std::fseek(ifile1, LeadIn, SEEK_SET) != 0 ||
-        std::fread(texture.data(), 1, texture.size(), ifile1) != texture.size()) {
-        std::printf("\r\n%s Read Error.", source);
-        return false;
+    if (std::fseek(ifiles[0], LeadIn, SEEK_SET) != 0 ||
+        std::fread(texture.data(), 1, texture.size(), ifiles[0]) != texture.size()) {
+        std::printf("\r\n%s Read Error.", names[0]);
+        return ToolFiles::Ending::Failed;
     }
     std::fwrite(texture.data(), 1, texture.size(), ofile);
-    return true;                        // a failed write shows when closing
+    return ToolFiles::Ending::Complete;
 }
 
-// Converts the open source to the open target; returns the exit status. A
-// source of the wrong length leaves the target empty.
-int Convert(std::FILE* ifile1, std::FILE* ofile, const char* source, const char* target) {
-    bool ok = true;
-    if (ToolFiles::FileLength(ifile1) != BitmapSize) {
-        std::printf("\n%s : Error.  Not a 256x256 bitmap ", source);
-        ok = false;
-    } else {
-        ok = CopyPixels(ifile1, ofile, source);
-    }
-    std::fclose(ifile1);
-    if (!ToolFiles::CloseTarget(ofile, target)) ok = false;
-    return ok ? 0 : 1;
-}
-
-// Opens the files and converts; returns the exit status.
+// Checks the source, then converts it into the target; returns the exit status.
 int RunTexstrip(const char* source, const char* target) {
-    return ToolFiles::RunConverter(source, target, Convert);
+    const char* names[] = {source, target};
+    return ToolFiles::RunConverter(names, 1, CheckSource, CopyPixels);
 }
 
 }  // namespace
 
 #ifndef VISTAC_TOOL_NO_MAIN  // the fuzzers call the converter themselves
 int main(int argc, char** argv) {
+    SafeFiles::InstallSignalHandlers();
     int status = 1;
     if (argc < 3)
         std::printf("\r\nUsage: TEXSTRIP <source1> <target>");
