@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -133,6 +135,53 @@ inline int RunConverter(const char* const* names, int count, Check check, Conver
     if (check(ifiles.data(), names) && CreateTarget(names[count], ofile))
         status = FinishTarget(ofile, names[count], convert(ifiles.data(), ofile.file, names));
     CloseSources(ifiles.data(), count);
+    return status;
+}
+
+// What a converter's command line is: its program name, its usage line, its
+// help text and the number of file names it takes.
+struct Program {
+    const char* name;
+    const char* usage;                  // printed for a command line it cannot take
+    const char* help;
+    size_t names;
+};
+
+// Runs a converter's command line: --help and --version, or `run` on exactly
+// `program.names` file names ("--" ends the options, so a name may begin
+// with '-'); anything else gets the usage line. Returns the exit status,
+// which is 1 too when the console could not be written.
+inline int RunCommandLine(int argc, char** argv, const Program& program, int (*run)(const char* const* names)) {
+    std::vector<const char*> names;
+    bool help = false, version = false, optionsEnded = false;
+    const char* unknown = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (optionsEnded || word[0] != '-' || word[1] == '\0')
+            names.push_back(word);
+        else if (std::strcmp(word, "--") == 0)
+            optionsEnded = true;
+        else if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0)
+            help = true;
+        else if (std::strcmp(word, "--version") == 0)
+            version = true;
+        else if (!unknown)
+            unknown = word;
+    }
+    int status = 1;
+    if (help) {
+        std::fputs(program.help, stdout);
+        status = 0;
+    } else if (version) {
+        std::printf("%s %s\n", program.name, VISTAC_VERSION);
+        status = 0;
+    } else if (unknown || names.size() != program.names) {
+        if (unknown) std::printf("\r\nUnknown option %s", unknown);
+        std::fputs(program.usage, stdout);
+    } else {
+        status = run(names.data());
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
     return status;
 }
 

@@ -587,3 +587,46 @@ TEST(Converters, WriteATargetThatIsNoRegularFileDirectly) {
         EXPECT_EQ(run.output, "") << good.what;
     }
 }
+
+// Every converter's command line: help and version with status 0, the usage
+// line for a count of names it cannot take or an unknown option, and "--"
+// before a file name that begins with '-'.
+TEST(Converters, HelpVersionUsageAndDashNames) {
+    const struct {
+        std::string program;
+        std::string usage;
+    } programs[] = {
+        {"hueswap", "\r\nUsage: HUESWAP <source> <target>"},
+        {"huejoin", "\r\nUsage: HUEJOIN <source1> <source2> <target>"},
+        {"texstrip", "\r\nUsage: TEXSTRIP <source1> <target>"},
+    };
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.program);
+        ProgramRun help = RunProgram(p.program, "--help");
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.output.rfind("Usage: " + p.program + " [options] ", 0), 0u) << help.output;
+        EXPECT_NE(help.output.find("--version"), std::string::npos);
+        EXPECT_EQ(RunProgram(p.program, "-h").output, help.output);
+        ProgramRun version = RunProgram(p.program, "--version");
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.output, p.program + " " + VISTAC_VERSION + "\n");
+        ProgramRun unknown = RunProgram(p.program, "--bogus a b c");
+        EXPECT_EQ(unknown.output, "\r\nUnknown option --bogus" + p.usage);
+        EXPECT_EQ(unknown.status, 1);
+        ProgramRun tooMany = RunProgram(p.program, "a b c d");
+        EXPECT_EQ(tooMany.output, p.usage);
+        EXPECT_EQ(tooMany.status, 1);
+    }
+    for (const GoodRun& good : GoodRuns()) {
+        SCOPED_TRACE(good.what);
+        std::string folder = fs::path(good.sources[0]).parent_path().string();
+        std::string dashed = folder + "/-target";
+        std::string arguments = "cd " + Quote(folder) + " && " + std::string(VISTAC_BINARY_DIR) + "/" + good.program + " --";
+        for (const std::string& source : good.sources) arguments += " " + Quote(source);
+        std::FILE* pipe = ::popen((arguments + " -target").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 0);
+        EXPECT_TRUE(ReadFile(dashed) == good.bytes);
+        fs::remove(dashed);
+    }
+}

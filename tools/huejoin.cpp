@@ -70,12 +70,23 @@ int RunHuejoin(const char* const* names) {
 #ifndef VISTAC_TOOL_NO_MAIN  // the fuzzers call the converter themselves
 int main(int argc, char** argv) {
     SafeFiles::InstallSignalHandlers();
-    int status = 1;
-    if (argc < 4)
-        std::printf("\r\nUsage: HUEJOIN <source1> <source2> <target>");
-    else
-        status = RunHuejoin(argv + 1);
-    std::fflush(stdout);
-    return status;
+    static const ToolFiles::Program program = {
+        "huejoin", "\r\nUsage: HUEJOIN <source1> <source2> <target>",
+        "Usage: huejoin [options] <source1> <source2> <target>\n"
+        "\n"
+        "Merges two raw palettes (768 bytes each) into a third, colour by colour:\n"
+        "the first palette's colour wins where none of its red, green and blue is\n"
+        "0; the second palette fills every other entry. The target is replaced\n"
+        "only once it has been written whole.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help     show this text\n"
+        "      --version  show the version\n"
+        "      --         end of the options: every further word is a file name\n"
+        "\n"
+        "Exit status: 0 when the palette was written and no error was reported;\n"
+        "1 otherwise.\n",
+        3};
+    return ToolFiles::RunCommandLine(argc, argv, program, RunHuejoin);
 }
 #endif

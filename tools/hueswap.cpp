@@ -174,12 +174,25 @@ int RunHueswap(const char* source, const char* target) {
 #ifndef VISTAC_TOOL_NO_MAIN  // the fuzzers call the converter themselves
 int main(int argc, char** argv) {
     SafeFiles::InstallSignalHandlers();
-    int status = 1;
-    if (argc < 3)
-        std::printf("\r\nUsage: HUESWAP <source> <target>");
-    else
-        status = RunHueswap(argv[1], argv[2]);
-    std::fflush(stdout);
-    return status;
+    static const ToolFiles::Program program = {
+        "hueswap", "\r\nUsage: HUESWAP <source> <target>",
+        "Usage: hueswap [options] <source> <target>\n"
+        "\n"
+        "Converts a palette between the simulator's 768-byte raw form and JASC-PAL\n"
+        "text. A source of exactly 768 bytes is raw and becomes text; any other\n"
+        "source (at most 1 MiB) is text and becomes a raw palette. The target is\n"
+        "replaced only once it has been written whole.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help     show this text\n"
+        "      --version  show the version\n"
+        "      --         end of the options: every further word is a file name\n"
+        "\n"
+        "Exit status: 0 when the target was written and no error was reported\n"
+        "(a text without exactly 256 colour lines is one); 1 otherwise.\n",
+        2};
+    return ToolFiles::RunCommandLine(argc, argv, program, [](const char* const* names) {
+        return RunHueswap(names[0], names[1]);
+    });
 }
 #endif

@@ -48,12 +48,24 @@ int RunTexstrip(const char* source, const char* target) {
 #ifndef VISTAC_TOOL_NO_MAIN  // the fuzzers call the converter themselves
 int main(int argc, char** argv) {
     SafeFiles::InstallSignalHandlers();
-    int status = 1;
-    if (argc < 3)
-        std::printf("\r\nUsage: TEXSTRIP <source1> <target>");
-    else
-        status = RunTexstrip(argv[1], argv[2]);
-    std::fflush(stdout);
-    return status;
+    static const ToolFiles::Program program = {
+        "texstrip", "\r\nUsage: TEXSTRIP <source1> <target>",
+        "Usage: texstrip [options] <bitmap> <texture>\n"
+        "\n"
+        "Turns a 256 by 256, 8-bit, uncompressed bitmap (exactly 66,614 bytes) into\n"
+        "the simulator's raw texture: its 65,536 palette indices in stored order.\n"
+        "The target is replaced only once it has been written whole.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help     show this text\n"
+        "      --version  show the version\n"
+        "      --         end of the options: every further word is a file name\n"
+        "\n"
+        "Exit status: 0 when the texture was written and no error was reported;\n"
+        "1 otherwise.\n",
+        2};
+    return ToolFiles::RunCommandLine(argc, argv, program, [](const char* const* names) {
+        return RunTexstrip(names[0], names[1]);
+    });
 }
 #endif
