@@ -1,8 +1,14 @@
 // VISTACDUMP: scenery files listed, and rebuilt from the source it writes.
 // A rebuild compiles the written source in a folder of its own (where its
-// side files are) and must give the very same bytes.
+// side files are) and must give the very same bytes. The side files never
+// land on a file they must not, and the exit status never claims more than
+// the run did.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +29,42 @@ std::string Folder(const std::string& name) {
     fs::create_directories(folder);
     return folder;
 }
+
+// The names in a folder, sorted, so that a leftover temporary file shows.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The names a folder must hold, in the order Names gives them.
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a run of vistacdump printed, standard output and standard error apart.
+struct DumpRun {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// The built program's path.
+std::string Program() { return VISTAC_BINARY_DIR "/vistacdump"; }
+
+// Runs a shell command line; what it prints on standard output and on
+// standard error is caught apart.
+DumpRun RunShell(const std::string& line) {
+    std::string out = TempPath("stdout.txt");
+    std::string err = TempPath("stderr.txt");
+    int raw = std::system(("{ " + line + "; } >" + Quote(out) + " 2>" + Quote(err)).c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Text(ReadFile(out)), Text(ReadFile(err))};
+}
+
+// Runs vistacdump; `arguments` may redirect its standard output.
+DumpRun RunDump(const std::string& arguments) { return RunShell(Program() + " " + arguments); }
 
 // Compiles `source` from within `folder`, where it finds its side files.
 CompileResult CompileIn(const std::string& folder, const std::string& source, const std::string& target) {
@@ -52,23 +94,33 @@ Scenery CompileScenery(const std::string& source, const std::vector<std::pair<st
     return scenery;
 }
 
-// What `vistacdump --source` wrote for a scenery file, and what compiling
-// that source gave.
+// What `vistacdump --source` wrote for a scenery file into a folder, and
+// what compiling that source there gave (into rebuilt.bgl).
 struct Rebuild {
-    ProgramRun dump;
+    std::string output;                 // the source's path
+    DumpRun dump;
     std::string source;
     CompileResult compile;
     Bytes bytes;
 };
 
-Rebuild RebuildFrom(const std::string& sceneryPath) {
-    std::string folder = Folder("rebuild");
+Rebuild RebuildFrom(const std::string& sceneryPath, const std::string& folder = Folder("rebuild"),
+                    const std::string& name = "rebuilt.vsc") {
     Rebuild rebuild;
-    rebuild.dump = RunProgram("vistacdump", "--source " + Quote(sceneryPath) + " " + Quote(folder + "/rebuilt.vsc"));
-    rebuild.source = Text(ReadFile(folder + "/rebuilt.vsc"));
-    rebuild.compile = CompileIn(folder, "rebuilt.vsc", folder + "/rebuilt.bgl");
+    rebuild.output = folder + "/" + name;
+    rebuild.dump = RunDump("--source " + Quote(sceneryPath) + " " + Quote(rebuild.output));
+    rebuild.source = Text(ReadFile(rebuild.output));
+    rebuild.compile = CompileIn(folder, name, folder + "/rebuilt.bgl");
     rebuild.bytes = ReadFile(folder + "/rebuilt.bgl");
     return rebuild;
+}
+
+// True when every error line of a compile is about a jump tag that never
+// came: a scenery may hold such jumps, and its source names them again.
+bool OnlyUndefinedTags(const std::string& console) {
+    for (size_t at = console.find("Error at Line"); at != std::string::npos; at = console.find("Error at Line", at + 1))
+        if (console.substr(at, console.find('\n', at) - at).find("never defined") == std::string::npos) return false;
+    return true;
 }
 
 // The source without its first line, which names the file it came from.
@@ -90,8 +142,12 @@ TEST(DumpRoundTrip, BundledExampleRebuildsByteForByte) {
     std::string target = TempPath("airfield.bgl");
     CompileResult result = CompileIn(examples.string(), "airfield.vsc", target);
     ASSERT_EQ(result.status, 0) << result.console;
+    DumpRun listing = RunDump(Quote(target));
+    EXPECT_EQ(listing.status, 0) << listing.err;   // every byte read as a record
+    EXPECT_EQ(listing.err, "");
     Rebuild first = RebuildFrom(target);
-    EXPECT_EQ(first.dump.status, 0) << first.dump.output;
+    EXPECT_EQ(first.dump.status, 0) << first.dump.err;
+    EXPECT_EQ(first.dump.err, "Source written to " + first.output + "\n");
     EXPECT_NE(first.source.find("Section 7 rebuilt-section-7.bin"), std::string::npos) << first.source;
     ASSERT_TRUE(first.bytes == ReadFile(target)) << first.source;
 
@@ -112,7 +168,7 @@ TEST(DumpRoundTrip, GeneratedSourcesRebuildByteForByte) {
         std::string target = folder + "/generated.bgl";
         ASSERT_EQ(CompileIn(folder, source, target).status, 0);
         Rebuild rebuild = RebuildFrom(target);
-        EXPECT_EQ(rebuild.dump.status, 0) << rebuild.dump.output;
+        EXPECT_EQ(rebuild.dump.status, 0) << rebuild.dump.err;
         EXPECT_EQ(rebuild.source.find("Binary"), std::string::npos);   // every record has its statement
         EXPECT_TRUE(rebuild.bytes == ReadFile(target)) << rebuild.source;
     }
@@ -190,10 +246,21 @@ TEST(DumpRoundTrip, UnusualLayoutsRebuildByteForByte) {
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.what);
         Scenery scenery = CompileScenery(c.source, c.files);
-        ASSERT_EQ(scenery.compile.console.find("Error"), std::string::npos) << scenery.compile.console;
+        ASSERT_TRUE(OnlyUndefinedTags(scenery.compile.console)) << scenery.compile.console;
         Rebuild rebuild = RebuildFrom(scenery.path);
-        EXPECT_EQ(rebuild.dump.status, 0) << rebuild.dump.output << rebuild.source;
-        EXPECT_EQ(rebuild.compile.console.find("Error"), std::string::npos) << rebuild.compile.console;
+        // vistacdump exits 0 exactly when its source compiles back cleanly;
+        // so it does whenever the scenery's own source did.
+        EXPECT_EQ(rebuild.dump.status, rebuild.compile.status) << rebuild.dump.err << rebuild.source;
+        if (scenery.compile.status == 0) {
+            EXPECT_EQ(rebuild.dump.status, 0) << rebuild.dump.err << rebuild.source;
+        }
+        if (rebuild.compile.status != 0) {
+            EXPECT_NE(rebuild.dump.err.find("\nvistacdump: the source does not compile back cleanly: the compiler "
+                                            "reported errors\n  "),
+                      std::string::npos)
+                << rebuild.dump.err;
+        }
+        EXPECT_TRUE(OnlyUndefinedTags(rebuild.compile.console)) << rebuild.compile.console;
         EXPECT_TRUE(rebuild.bytes == scenery.bytes) << rebuild.source;
     }
 }
@@ -268,7 +335,8 @@ TEST(DumpSource, SmallSceneryGivesItsSource) {
     Scenery scenery = SmallScenery();
     Rebuild rebuild = RebuildFrom(scenery.path);
     EXPECT_EQ(rebuild.dump.status, 0);
-    EXPECT_EQ(rebuild.dump.output.substr(0, 18), "Source written to ");
+    EXPECT_EQ(rebuild.dump.out, "");
+    EXPECT_EQ(rebuild.dump.err, "Source written to " + rebuild.output + "\n");
     EXPECT_EQ(Body(rebuild.source),
               "ID 7\n"
               "MaxNorth 45d30m12.5sN\n"
@@ -298,12 +366,13 @@ TEST(DumpSource, SmallSceneryGivesItsSource) {
 
     // Without an output file the source goes to standard output, and the
     // side file is only named.
-    ProgramRun toStdout = RunProgram("vistacdump", "--source " + Quote(scenery.path));
+    DumpRun toStdout = RunDump("--source " + Quote(scenery.path));
     EXPECT_EQ(toStdout.status, 1);
-    EXPECT_NE(toStdout.output.find("; the side file scenery-section-7.bin is not written: give an output file to "
-                                   "write it\nSection 7 scenery-section-7.bin\n"),
+    EXPECT_NE(toStdout.out.find("; the side file scenery-section-7.bin is not written: give an output file to "
+                                "write it\nSection 7 scenery-section-7.bin\n"),
               std::string::npos)
-        << toStdout.output;
+        << toStdout.out;
+    EXPECT_EQ(toStdout.err, "vistacdump: the side files that the source names are not written: give an output file\n");
 }
 
 TEST(DumpSource, RunwayKeepsOnlyWhatDiffersFromItsDefaults) {
@@ -334,28 +403,29 @@ struct Malformed {
     std::string bytes;
     std::string message;                // a line of the listing
     bool copied;                        // --source still rebuilds it, by copying
+    int sourceStatus;                   // 0: the rebuild compiles cleanly too
 };
 
 TEST(DumpMalformed, ListingSaysWhereTheFileIsInconsistent) {
     Bytes base = SmallScenery().bytes;
     const std::vector<Malformed> cases = {
-        {"shorter than its header", 60, 0, "", "  ! 000000: the file is shorter than its 128-byte header\n", false},
+        {"shorter than its header", 60, 0, "", "  ! 000000: the file is shorter than its 128-byte header\n", false, 1},
         {"slot past the end", 0, 58, "00 00 01 00", "  ! 00003A: section 9 slot points at 010000, outside the file\n",
-         false},
+         false, 1},
         {"slot into the header", 0, 58, "10 00 00 00",
-         "  ! 00003A: section 9 slot points at 000010, inside the header\n", false},
+         "  ! 00003A: section 9 slot points at 000010, inside the header\n", false, 1},
         {"bytes in the unused header", 0, 90, "01",
-         "  ! 000056: header bytes 000056 to 000065 are not zero, though no statement writes them\n", false},
+         "  ! 000056: header bytes 000056 to 000065 are not zero, though no statement writes them\n", false, 1},
         {"range pointer past the end", 0, 0x119 + 5, "00 50 00 00",
-         "  ! 00011E: LatRange entry 0 points at 005119, outside the file\n", true},
+         "  ! 00011E: LatRange entry 0 points at 005119, outside the file\n", true, 0},
         {"count past the object", 0, 0x127 + 4, "F4 01",
-         "    000127  bytes that no record explains (Points: a list of 500 entries runs past 00014D):\n", true},
+         "    000127  bytes that no record explains (Points: a list of 500 entries runs past 00014D):\n", true, 0},
         {"area length past the section", 0, 0xE3 + 1, "FF 00",
-         "  ! 0000E3: the Area entry runs past the next section at 000119\n", true},
+         "  ! 0000E3: the Area entry runs past the next section at 000119\n", true, 0},
         {"range list cut short", 0x119 + 5, 0, "", "  ! 000119: the LatRange entry runs past the end of the file\n",
-         true},
-        {"range object cut short", 0x14A, 0, "",
-         "  ! 000123: the range object has no 0 byte before the end of the file\n", true},
+         true, 0},
+        {"range object cut short", 0x14A, 0, "",                    // rebuilt, but left open as it was
+         "  ! 000123: the range object has no 0 byte before the end of the file\n", true, 1},
     };
     for (const Malformed& c : cases) {
         SCOPED_TRACE(c.what);
@@ -365,42 +435,318 @@ TEST(DumpMalformed, ListingSaysWhereTheFileIsInconsistent) {
         std::copy(patch.begin(), patch.end(), bytes.begin() + static_cast<long>(c.at));
         std::string path = TempPath("malformed.bgl");
         WriteFile(path, bytes);
-        ProgramRun listing = RunProgram("vistacdump", Quote(path));
-        EXPECT_EQ(listing.status, 0);
-        EXPECT_NE(listing.output.find(c.message), std::string::npos) << listing.output;
+        DumpRun listing = RunDump(Quote(path));
+        EXPECT_EQ(listing.status, 1);
+        EXPECT_NE(listing.out.find(c.message), std::string::npos) << listing.out;
+        EXPECT_EQ(listing.err,
+                  "vistacdump: " + path + " is not wholly readable as a scenery file; the listing shows where\n");
         Rebuild rebuild = RebuildFrom(path);
-        EXPECT_EQ(rebuild.dump.status, c.copied ? 0 : 1) << rebuild.dump.output;
+        EXPECT_EQ(rebuild.dump.status, c.sourceStatus) << rebuild.dump.err;
         if (c.copied) {
             EXPECT_TRUE(rebuild.bytes == bytes) << rebuild.source;
         }
     }
 }
 
+// Every cut marks the listing: some range object or slot loses its end, and
+// the whole file holds the bytes of its Binary line.
 TEST(DumpMalformed, EveryCutOfAFileIsListed) {
     Bytes base = SmallScenery().bytes;
     for (size_t length = 0; length <= base.size(); length += 3) {
         SCOPED_TRACE(length);
         std::string path = TempPath("cut.bgl");
         WriteFile(path, Bytes(base.begin(), base.begin() + static_cast<long>(length)));
-        ProgramRun listing = RunProgram("vistacdump", Quote(path));
-        EXPECT_EQ(listing.status, 0);
-        EXPECT_NE(listing.output.find("bytes\n\nHeader\n"), std::string::npos);
+        DumpRun listing = RunDump(Quote(path));
+        EXPECT_EQ(listing.status, 1);
+        EXPECT_NE(listing.out.find("bytes\n\nHeader\n"), std::string::npos);
     }
 }
 
 TEST(DumpCommand, UsageAndFilesThatCannotBeRead) {
-    ProgramRun usage = RunProgram("vistacdump", "");
+    DumpRun usage = RunDump("");
     EXPECT_EQ(usage.status, 1);
-    EXPECT_EQ(usage.output.substr(0, 40), "Usage: vistacdump <scenery file>\n       ");
-    EXPECT_EQ(RunProgram("vistacdump", "--source a b c").status, 1);
+    EXPECT_EQ(usage.out, "");
+    EXPECT_EQ(usage.err.substr(0, 40), "Usage: vistacdump <scenery file>\n       ");
+    EXPECT_EQ(RunDump("--source a b c").status, 1);
     std::string missing = TempPath("missing.bgl");
-    ProgramRun absent = RunProgram("vistacdump", Quote(missing));
+    DumpRun absent = RunDump(Quote(missing));
     EXPECT_EQ(absent.status, 1);
-    EXPECT_EQ(absent.output, "vistacdump: " + missing + " cannot be opened\n");
+    EXPECT_EQ(absent.out, "");
+    EXPECT_EQ(absent.err, "vistacdump: " + missing + " cannot be opened\n");
     Scenery scenery = SmallScenery();
-    ProgramRun itself = RunProgram("vistacdump", "--source " + Quote(scenery.path) + " " + Quote(scenery.path));
-    EXPECT_EQ(itself.output, "vistacdump: " + scenery.path + " is the scenery file itself\n");
+    DumpRun itself = RunDump("--source " + Quote(scenery.path) + " " + Quote(scenery.path));
+    EXPECT_EQ(itself.status, 1);
+    EXPECT_EQ(itself.err, "vistacdump: " + scenery.path + " is the scenery file itself\n");
     EXPECT_TRUE(ReadFile(scenery.path) == scenery.bytes);
+}
+
+// The listing exits with 1 exactly when it shows bytes that it could not
+// read as records, or a line beginning with "!".
+TEST(DumpListing, ExitStatusSaysWhetherEveryByteWasRead) {
+    const std::string band = "Section 9\nLatRange 45d 46d\nEOR\n:\n";
+    const struct {
+        const char* what;
+        std::string source;
+        int status;
+    } cases[] = {
+        {"records only", "ID 5\n" + band + "Return\nEOR\nEOR\n", 0},
+        {"a copied section, and bytes that no slot reaches",
+         "Section 7 nav.sec\n" + band + "Stop\nEOR\nEndSec\n" + band + "Return\nEOR\nEOR\n", 0},
+        {"bytes that no record explains", band + "Binary 9a 00\nEOR\nEOR\n", 1},
+        {"a section that the source left open", band + "Return\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scenery scenery = CompileScenery(c.source, {{"nav.sec", Hex("01 02 03")}});
+        DumpRun listing = RunDump(Quote(scenery.path));
+        EXPECT_EQ(listing.status, c.status) << listing.out;
+        EXPECT_EQ(listing.err, c.status == 0 ? "" : "vistacdump: " + scenery.path +
+                                                        " is not wholly readable as a scenery file; the listing "
+                                                        "shows where\n");
+        EXPECT_EQ(listing.out.substr(0, 13), "Scenery file ");
+    }
+}
+
+// The side file's name is one word that the compiler reads back, made of
+// the output's name; the rebuild compiles from the output's folder.
+TEST(DumpSideFiles, AreNamedAsOneWordOfTheOutputsName) {
+    Scenery scenery = SmallScenery();
+    const struct {
+        const char* output;
+        const char* sideFile;
+    } cases[] = {
+        {"my scenery.vsc", "my_scenery-section-7.bin"},
+        {";first.vsc", "_first-section-7.bin"},
+        {"tab\there\x01.vsc", "tab_here_-section-7.bin"},
+        {"a;b.vsc", "a;b-section-7.bin"},           // a ';' inside a word is no comment
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::string folder = Folder("named");
+        Rebuild rebuild = RebuildFrom(scenery.path, folder, c.output);
+        EXPECT_EQ(rebuild.dump.status, 0) << rebuild.dump.err;
+        EXPECT_EQ(rebuild.dump.err, "Source written to " + rebuild.output + "\n");
+        EXPECT_NE(rebuild.source.find(std::string("\nSection 7 ") + c.sideFile + "\n"), std::string::npos)
+            << rebuild.source;
+        EXPECT_EQ(Names(folder), Sorted({c.output, c.sideFile, "rebuilt.bgl"}));
+        EXPECT_TRUE(rebuild.bytes == scenery.bytes) << rebuild.compile.console;
+    }
+}
+
+// A second run into the same folder replaces the side files it wrote, as
+// it replaces any ordinary file of their names, and leaves nothing else. An
+// output that is a symbolic link stays one.
+TEST(DumpSideFiles, RerunIntoTheSameFolderReplacesThem) {
+    Scenery scenery = SmallScenery();
+    std::string folder = Folder("rerun");
+    WriteText(folder + "/rebuilt-section-7.bin", "stale bytes");
+    fs::permissions(folder + "/rebuilt-section-7.bin", fs::perms(0640));
+    WriteText(folder + "/kept.vsc", "old source");
+    fs::create_symlink("kept.vsc", folder + "/rebuilt.vsc");
+    Rebuild first = RebuildFrom(scenery.path, folder);
+    Rebuild second = RebuildFrom(scenery.path, folder);
+    EXPECT_EQ(first.dump.status, 0) << first.dump.err;
+    EXPECT_EQ(second.dump.status, 0) << second.dump.err;
+    EXPECT_EQ(second.dump.err, "Source written to " + second.output + "\n");
+    EXPECT_EQ(second.source, first.source);
+    EXPECT_TRUE(fs::is_symlink(folder + "/rebuilt.vsc"));
+    EXPECT_EQ(Text(ReadFile(folder + "/kept.vsc")), second.source);
+    EXPECT_BYTES(ReadFile(folder + "/rebuilt-section-7.bin"), "01 02 03");
+    EXPECT_EQ(fs::status(folder + "/rebuilt-section-7.bin").permissions(), fs::perms(0640));
+    EXPECT_EQ(Names(folder), Sorted({"kept.vsc", "rebuilt-section-7.bin", "rebuilt.bgl", "rebuilt.vsc"}));
+    EXPECT_TRUE(second.bytes == scenery.bytes);
+}
+
+// A side file that would land on the scenery file, on the output or on
+// something that is no ordinary file: exit 1, and nothing is written.
+TEST(DumpSideFiles, NeverLandOnWhatTheyMustNotReplace) {
+    Scenery scenery = SmallScenery();
+    using Make = void (*)(const std::string& folder);
+    const struct {
+        const char* what;
+        const char* input;              // the scenery's name in the folder
+        Make make;                      // what else is there before the run
+        std::string message;            // after "vistacdump: " and the folder
+    } cases[] = {
+        {"the scenery file itself", "x-section-7.bin", [](const std::string&) {},
+         "the side file @/x-section-7.bin is the scenery file itself"},
+        {"a hard link of the scenery file", "air.bgl",
+         [](const std::string& f) { fs::create_hard_link(f + "/air.bgl", f + "/x-section-7.bin"); },
+         "the side file @/x-section-7.bin is the scenery file itself"},
+        {"the output, which links to that name", "air.bgl",
+         [](const std::string& f) { fs::create_symlink("x-section-7.bin", f + "/x.vsc"); },
+         "the side file @/x-section-7.bin is the output file"},
+        {"a symbolic link", "air.bgl",
+         [](const std::string& f) {
+             WriteText(f + "/kept.txt", "keep");
+             fs::create_symlink("kept.txt", f + "/x-section-7.bin");
+         },
+         "@/x-section-7.bin is a symbolic link, which a side file does not replace"},
+        {"a folder", "air.bgl", [](const std::string& f) { fs::create_directory(f + "/x-section-7.bin"); },
+         "@/x-section-7.bin is not a regular file, which a side file does not replace"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = Folder("clash");
+        std::string input = folder + "/" + c.input;
+        WriteFile(input, scenery.bytes);
+        c.make(folder);
+        std::vector<std::string> before = Names(folder);
+        DumpRun run = RunDump("--source " + Quote(input) + " " + Quote(folder + "/x.vsc"));
+        std::string message = c.message;
+        message.replace(message.find('@'), 1, folder);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "vistacdump: " + message + "\n");
+        EXPECT_TRUE(ReadFile(input) == scenery.bytes);
+        EXPECT_EQ(Names(folder), before);
+        if (fs::exists(folder + "/kept.txt")) {
+            EXPECT_TRUE(fs::is_symlink(folder + "/x-section-7.bin"));
+            EXPECT_EQ(Text(ReadFile(folder + "/kept.txt")), "keep");
+        }
+    }
+}
+
+// A scenery whose range list runs to the end of the file without its 0
+// byte: the source holds its entries, but compiled they point at no object
+// (0, not 2A) and the section stays open.
+Bytes EndlessRangeList() {
+    std::string file(128, '\0');
+    file += BannerText;
+    file[58] = static_cast<char>(file.size());      // the slot of section 9: behind the banner
+    file[59] = static_cast<char>(file.size() >> 8);
+    Bytes bytes(file.begin(), file.end());
+    for (uint8_t byte : Hex("15 27 26 00 27 2A 00 00 00")) bytes.push_back(byte);   // LatRange 45d 46d, object at +2A
+    return bytes;
+}
+
+TEST(DumpSelfCheck, SourceThatCompilesToOtherBytesIsAnError) {
+    std::string folder = Folder("endless");
+    std::string path = folder + "/endless.bgl";
+    WriteFile(path, EndlessRangeList());
+    const std::string check =
+        "vistacdump: the source does not compile back to the same bytes: first difference at offset 0000D2\n"
+        "vistacdump: the source does not compile back cleanly: the compiler reported errors\n"
+        "  Unexpected EOF Stop\n";
+    const std::string source =
+        "; VISTAC source rebuilt by vistacdump from " + path + "\n\nSection 9\nLatRange 45dN 46dN\n";
+
+    Rebuild rebuild = RebuildFrom(path, folder);
+    EXPECT_EQ(rebuild.dump.status, 1);
+    EXPECT_EQ(rebuild.dump.err, "Source written to " + rebuild.output + "\n" + check);
+    EXPECT_EQ(rebuild.source, source);              // written all the same
+    EXPECT_EQ(Names(folder), Sorted({"endless.bgl", "rebuilt.bgl", "rebuilt.vsc"}));
+
+    DumpRun toStdout = RunDump("--source " + Quote(path));
+    EXPECT_EQ(toStdout.status, 1);
+    EXPECT_EQ(toStdout.out, source);
+    EXPECT_EQ(toStdout.err, check);
+}
+
+// No run that ends by itself leaves a temporary file behind: not beside
+// the output, and not in the temporary folder where the check compiles.
+TEST(DumpSelfCheck, LeavesNoTemporaryFileBehind) {
+    Scenery scenery = SmallScenery();
+    std::string endless = TempPath("endless.bgl");
+    WriteFile(endless, EndlessRangeList());
+    std::string temporary = Folder("tmpdir");
+    const char* before = std::getenv("TMPDIR");
+    std::string saved = before ? before : "";
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    std::string folder = Folder("outputs");
+    std::vector<int> statuses;
+    for (const std::string& arguments :
+         {"--source " + Quote(scenery.path) + " " + Quote(folder + "/small.vsc"), "--source " + Quote(scenery.path),
+          "--source " + Quote(endless) + " " + Quote(folder + "/endless.vsc"), "--source " + Quote(endless)})
+        statuses.push_back(RunDump(arguments + " >/dev/null").status);
+    if (before)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(statuses, (std::vector<int>{0, 1, 1, 1}));
+    EXPECT_EQ(Names(temporary), std::vector<std::string>{});
+    EXPECT_EQ(Names(folder), Sorted({"endless.vsc", "small-section-7.bin", "small.vsc"}));
+}
+
+// The listing and the source on standard output hold nothing else.
+TEST(DumpCommand, MessagesGoToStandardError) {
+    Scenery scenery = CompileScenery("ID 5\nSection 9\nLatRange 45d 46d\nEOR\n:\nReturn\nEOR\nEOR\n");
+    DumpRun source = RunDump("--source " + Quote(scenery.path));
+    EXPECT_EQ(source.status, 0) << source.err;
+    EXPECT_EQ(source.err, "");
+    EXPECT_EQ(source.out, "; VISTAC source rebuilt by vistacdump from " + scenery.path +
+                              "\nID 5\n\nSection 9\nLatRange 45dN 46dN\nEOR\n:\nReturn\nEOR\nEOR\n");
+    DumpRun listing = RunDump(Quote(scenery.path));
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_EQ(listing.err, "");
+    EXPECT_EQ(listing.out, "Scenery file " + scenery.path + ", 219 bytes\n\nHeader\n  000000  ID 5\n"
+                           "  000002  MaxNorth 0d00m00sN\n  000006  MinNorth 0d00m00sN\n  00000A  MaxEast 0d00m00sE\n"
+                           "  00000E  MinEast 0d00m00sE\n  00003A  section 9 at 0000CD\n\n" +
+                               Banner +
+                               "\nSection 9 at 0000CD, 14 bytes, object section\n"
+                               "  0000CD  LatRange 45d00m00sN 46d00m00sN -> 0000D7\n  0000D6  end of range list\n"
+                               "  range object 0 at 0000D7\n    0000D7  Return\n    0000D9  end of range object\n"
+                               "  0000DA  end of section (EOR)\n");
+}
+
+// A listing or source that does not all land is an error.
+TEST(DumpCommand, AFailedWriteIsAnError) {
+    Scenery scenery = CompileScenery("ID 5\n");
+    const std::string stdoutLost = "vistacdump: standard output cannot be written\n";
+    const struct {
+        const char* what;
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"listing to a full disk", Quote(scenery.path) + " >/dev/full", stdoutLost},
+        {"listing to a closed standard output", Quote(scenery.path) + " >&-", stdoutLost},
+        {"source to a full disk", "--source " + Quote(scenery.path) + " >/dev/full", stdoutLost},
+        {"source to a closed standard output", "--source " + Quote(scenery.path) + " >&-", stdoutLost},
+        {"source file on a full disk", "--source " + Quote(scenery.path) + " /dev/full",
+         "vistacdump: /dev/full cannot be written\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DumpRun run = RunDump(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.message);
+    }
+}
+
+// A device, a folder or a pipe is refused before anything is read from it.
+TEST(DumpCommand, InputsThatAreNoRegularFilesAreRefused) {
+    std::string folder = Folder("no-file");
+    for (const std::string& input : {std::string("/dev/zero"), folder, std::string("/dev/stdin")}) {
+        for (const std::string option : {"", "--source "}) {
+            SCOPED_TRACE(option + input);
+            DumpRun run = RunShell("printf 'piped bytes' | " + Program() + " " + option + Quote(input));
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "vistacdump: " + input + " is not a regular file\n");
+        }
+    }
+}
+
+// A scenery of a megabyte of two-byte records takes more memory to list
+// than a run given 64 MiB has: the run says so and ends, it does not abort.
+TEST(DumpCommand, RunningOutOfMemoryIsReported) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#else
+    Bytes bytes = EndlessRangeList();
+    bytes[0xD2] = 10;                               // the object right behind the list's 0 byte
+    bytes.push_back(0);
+    for (int n = 0; n < (1 << 19); ++n) {           // Return
+        bytes.push_back(0x22);
+        bytes.push_back(0x00);
+    }
+    bytes.push_back(0);                             // the object's end and EOR
+    bytes.push_back(0);
+    std::string path = TempPath("returns.bgl");
+    WriteFile(path, bytes);
+    DumpRun run = RunShell("ulimit -v 65536 && " + Program() + " " + Quote(path));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vistacdump: not enough memory for " + path + "\n");
+#endif
 }
 
 // The encoders as pure functions: the bytes of the Write functions, no

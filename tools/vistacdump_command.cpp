@@ -1,13 +1,20 @@
 // The command line of vistacdump: reads the scenery file and hands it to the
-// listing or to the source writer.
+// listing or to the source writer. The listing or the source goes to
+// standard output (or to the output file), the program's own messages to
+// standard error, so that what lands on standard output is only the listing
+// or the source.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "vistacdump.h"
+#include "vistacdump_files.h"
 #include "vistacdump_model.h"
 
 namespace {
@@ -22,101 +29,190 @@ const char UsageText[] =
     "Without an option, lists the scenery file: its header, banner and\n"
     "sections, every record with its file offset; jumps show the offset they\n"
     "lead to, and bytes that no record explains are shown in hexadecimal.\n"
+    "The exit status is 1 when the listing shows bytes that no record\n"
+    "explains, bytes that are not part of a range list or a line beginning\n"
+    "with \"!\" (the file is damaged, or not wholly a scenery file), else 0.\n"
     "\n"
     "With --source, writes a VISTAC source that compiles back to the same\n"
     "file, to standard output or to <output.vsc>. Sections that the source\n"
     "copies whole (Section n <file>) are written as side files next to\n"
-    "<output.vsc>, named <output>-section-<n>.bin; without <output.vsc> they\n"
-    "are named but not written. Compile the source from its own folder.\n";
+    "<output.vsc>, named <output>-section-<n>.bin, where blanks, tabs, control\n"
+    "characters and a leading ';' of <output> become '_'. An ordinary file of\n"
+    "that name is replaced; a symbolic link, the scenery file or the output\n"
+    "there is an error. Without <output.vsc> they are named but not written,\n"
+    "and the exit status is 1.\n"
+    "Compile the source from its own folder. vistacdump compiles the source\n"
+    "itself and exits with 0 only when that gives the very same bytes without\n"
+    "a compiler error.\n"
+    "\n"
+    "Messages go to standard error.\n";
 
-// Sends text to the capture, or to standard output.
-void Print(std::string* out, const std::string& text) {
-    if (out)
-        *out += text;
+// Where the program's texts go: the listing or the source, and the messages.
+struct Console {
+    std::string* out;                   // null: standard output
+    std::string* messages;              // null: standard error
+};
+
+// Sends a message to the capture, or to standard error.
+void Tell(const Console& console, const std::string& text) {
+    if (console.messages)
+        *console.messages += text;
     else
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// Reads a whole file; false with a message when it cannot be read.
+// Sends the listing or the source to the capture, or to standard output;
+// false when it did not all land.
+bool Print(const Console& console, const std::string& text) {
+    if (console.out) {
+        *console.out += text;
+        return true;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return std::fflush(stdout) == 0 && ok;
+}
+
+// The command line: what to do with which files.
+struct Command {
+    bool source = false;
+    const char* input = nullptr;
+    std::string output;                 // "" = standard output
+};
+
+// Reads the command line; false when it is not one vistacdump takes.
+bool ParseCommand(int argc, const char* const* argv, Command& command) {
+    command.source = argc >= 2 && std::strcmp(argv[1], "--source") == 0;
+    int first = command.source ? 2 : 1;
+    if (argc - first < 1 || argc - first > (command.source ? 2 : 1) || argv[first][0] == '-') return false;
+    command.input = argv[first];
+    if (argc - first == 2) command.output = argv[first + 1];
+    return true;
+}
+
+// Reads an open file to its end; false with a message when it cannot.
+bool ReadToEnd(std::FILE* file, const char* path, std::vector<uint8_t>& bytes, std::string& error) {
+    std::vector<uint8_t> block(ReadBlock);
+    size_t got;
+    while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
+        if (bytes.size() + got > MaxSceneryFile) {
+            error = std::string("vistacdump: ") + path + " is too large for a scenery file\n";
+            return false;
+        }
+        bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<long>(got));
+    }
+    if (std::ferror(file)) error = std::string("vistacdump: ") + path + " cannot be read\n";
+    return !std::ferror(file);
+}
+
+// Reads a whole scenery file; false with a message when it cannot be read.
+// Only a regular file is read: a device, a pipe or a folder could block,
+// never end, or hold no bytes at all.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& error) {
-    std::FILE* file = std::fopen(path, "rb");
+    struct stat info {};
+    if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = std::string("vistacdump: ") + path + " is not a regular file\n";
+        return false;
+    }
+    // Closed however the reading ends, also when memory runs out.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), std::fclose);
     if (!file) {
         error = std::string("vistacdump: ") + path + " cannot be opened\n";
         return false;
     }
-    bool ok = true;
-    try {
-        std::vector<uint8_t> block(ReadBlock);
-        size_t got;
-        while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
-            if (bytes.size() + got > MaxSceneryFile) {
-                error = std::string("vistacdump: ") + path + " is too large for a scenery file\n";
-                ok = false;
-                break;
-            }
-            bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<long>(got));
-        }
-        if (ok && std::ferror(file)) {
-            error = std::string("vistacdump: ") + path + " cannot be read\n";
-            ok = false;
-        }
-    } catch (const std::bad_alloc&) {
-        error = std::string("vistacdump: not enough memory for ") + path + "\n";
-        ok = false;
-    }
-    std::fclose(file);
-    return ok;
+    return ReadToEnd(file.get(), path, bytes, error);
 }
 
-// Writes text to a file; false when that fails.
-bool WriteText(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && ok;
+// Lists the scenery file; 1 when the listing is marked or not written.
+int ListFile(const Command& command, const dump::Image& image, const Console& console) {
+    dump::File file = dump::ReadFile(image);
+    std::string text;
+    bool whole = dump::WriteListing(image, file, command.input, text);
+    if (!Print(console, text)) {
+        Tell(console, "vistacdump: standard output cannot be written\n");
+        return 1;
+    }
+    if (!whole)
+        Tell(console, std::string("vistacdump: ") + command.input +
+                          " is not wholly readable as a scenery file; the listing shows where\n");
+    return whole ? 0 : 1;
+}
+
+// Writes the source and its side files to disk, then checks it.
+int SourceToFile(const Command& command, const dump::Image& image, const dump::Source& source,
+                 const Console& console) {
+    std::string messages;
+    if (!dump::WriteSourceFiles(image, source, command.input, command.output, messages)) {
+        Tell(console, messages);
+        return 1;
+    }
+    if (!source.complete) {
+        Tell(console, "Source written to " + command.output + "; some bytes are not reproduced, see its comments\n");
+        return 1;
+    }
+    Tell(console, "Source written to " + command.output + "\n");
+    bool same = dump::CheckSource(image, source, command.output, messages);
+    Tell(console, messages);
+    return same ? 0 : 1;
+}
+
+// Prints the source, then checks it with its side files in a folder of its own.
+int SourceToStandardOutput(const dump::Image& image, const dump::Source& source, const Console& console) {
+    if (!Print(console, source.text)) {
+        Tell(console, "vistacdump: standard output cannot be written\n");
+        return 1;
+    }
+    if (!source.complete) {
+        Tell(console, "vistacdump: some bytes are not reproduced, see the source's comments\n");
+        return 1;
+    }
+    std::string messages;
+    if (!source.sideFiles.empty())
+        messages += "vistacdump: the side files that the source names are not written: give an output file\n";
+    bool same = dump::CheckSource(image, source, "", messages);
+    Tell(console, messages);
+    return same && source.sideFiles.empty() ? 0 : 1;
+}
+
+// Writes the source of the scenery file, to the output file or standard output.
+int WriteSourceOf(const Command& command, const dump::Image& image, const Console& console) {
+    std::error_code same;
+    if (!command.output.empty() && std::filesystem::equivalent(command.input, command.output, same) && !same) {
+        Tell(console, "vistacdump: " + command.output + " is the scenery file itself\n");
+        return 1;
+    }
+    dump::File file = dump::ReadFile(image);
+    dump::Source source = dump::WriteSource(image, file, command.input, command.output);
+    return command.output.empty() ? SourceToStandardOutput(image, source, console)
+                                  : SourceToFile(command, image, source, console);
+}
+
+// Reads the scenery file and lists it or writes its source.
+int Run(const Command& command, const Console& console) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadWholeFile(command.input, bytes, error)) {
+        Tell(console, error);
+        return 1;
+    }
+    dump::Image image(std::move(bytes));
+    return command.source ? WriteSourceOf(command, image, console) : ListFile(command, image, console);
 }
 
 }  // namespace
 
-// Lists the file, or writes its source, as the command line asks.
-int RunVistacDump(int argc, const char* const* argv, std::string* out) {
-    bool source = argc >= 2 && std::strcmp(argv[1], "--source") == 0;
-    int first = source ? 2 : 1;
-    if (argc - first < 1 || argc - first > (source ? 2 : 1) || argv[first][0] == '-') {
-        Print(out, UsageText);
+// Lists the file, or writes its source, as the command line asks. No input
+// ends the run by an exception: memory that runs out is reported.
+int RunVistacDump(int argc, const char* const* argv, std::string* out, std::string* messages) {
+    Console console{out, messages};
+    Command command;
+    if (!ParseCommand(argc, argv, command)) {
+        Tell(console, UsageText);
         return 1;
     }
-    const char* name = argv[first];
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!ReadWholeFile(name, bytes, error)) {
-        Print(out, error);
+    try {
+        return Run(command, console);
+    } catch (const std::bad_alloc&) {
+        Tell(console, std::string("vistacdump: not enough memory for ") + command.input + "\n");
         return 1;
     }
-    dump::Image image(std::move(bytes));
-    dump::File file = dump::ReadFile(image);
-    std::string text;
-    if (!source) {
-        dump::WriteListing(image, file, name, text);
-        Print(out, text);
-        return 0;
-    }
-    std::string outputPath = argc - first == 2 ? argv[first + 1] : "";
-    std::error_code same;
-    if (!outputPath.empty() && std::filesystem::equivalent(name, outputPath, same) && !same) {
-        Print(out, "vistacdump: " + outputPath + " is the scenery file itself\n");
-        return 1;
-    }
-    bool complete = dump::WriteSource(image, file, name, outputPath, text);
-    if (outputPath.empty()) {
-        Print(out, text);
-        return complete ? 0 : 1;
-    }
-    if (!WriteText(outputPath, text)) {
-        Print(out, "vistacdump: " + outputPath + " cannot be written\n");
-        return 1;
-    }
-    Print(out, "Source written to " + outputPath +
-                   (complete ? "\n" : "; some bytes are not reproduced, see its comments\n"));
-    return complete ? 0 : 1;
 }

@@ -36,6 +36,12 @@
 // - Inconsistencies (pointers outside the file or the section, counts that
 //   run past the object, bytes the compiler would have written as 0) are
 //   lines beginning with "!".
+// - The listing is marked when it shows bytes that no record explains,
+//   bytes that are not part of a range list, or a line beginning with "!":
+//   then some bytes could not be read as records, or the file is not laid
+//   out as a compiled scenery file. Sections copied whole, bytes that no
+//   section slot reaches and a banner of another compiler are shown as they
+//   are and leave it unmarked.
 #include <string>
 
 #include "vistacdump_model.h"
@@ -47,24 +53,42 @@ namespace {
 constexpr size_t BytesPerLine = 16;
 constexpr Offset MaxShownBytes = 1024;  // of one run of bytes; the rest is counted
 
+// The listing as it grows, and whether it has been marked.
+struct Listing {
+    std::string& text;
+    bool marked = false;
+};
+
 // Appends one line.
-void Put(std::string& out, const std::string& text) {
-    out += text;
-    out += '\n';
+void Put(Listing& out, const std::string& text) {
+    out.text += text;
+    out.text += '\n';
+}
+
+// Appends a line that marks the listing.
+void PutMark(Listing& out, const std::string& text) {
+    Put(out, text);
+    out.marked = true;
 }
 
 // "  OFFSET  text" at an indent level.
-void PutAt(std::string& out, int indent, Offset offset, const std::string& text) {
+void PutAt(Listing& out, int indent, Offset offset, const std::string& text) {
     Put(out, std::string(static_cast<size_t>(2 * indent), ' ') + OffsetText(offset) + "  " + text);
 }
 
+// The same line, marking the listing.
+void PutMarkAt(Listing& out, int indent, Offset offset, const std::string& text) {
+    PutAt(out, indent, offset, text);
+    out.marked = true;
+}
+
 // "! OFFSET: text" for an inconsistency.
-void PutNote(std::string& out, int indent, const Note& note) {
-    Put(out, std::string(static_cast<size_t>(2 * indent), ' ') + "! " + OffsetText(note.offset) + ": " + note.text);
+void PutNote(Listing& out, int indent, const Note& note) {
+    PutMark(out, std::string(static_cast<size_t>(2 * indent), ' ') + "! " + OffsetText(note.offset) + ": " + note.text);
 }
 
 // Bytes [from, to) as hexadecimal lines; long runs are cut short.
-void PutBytes(std::string& out, int indent, const Image& image, Offset from, Offset to) {
+void PutBytes(Listing& out, int indent, const Image& image, Offset from, Offset to) {
     Offset shownTo = to - from > MaxShownBytes ? from + MaxShownBytes : to;
     for (Offset at = from; at < shownTo; at += BytesPerLine) {
         Offset count = std::min<Offset>(BytesPerLine, shownTo - at);
@@ -93,9 +117,9 @@ std::string Joined(const std::vector<Word>& words) {
 
 // One statement, its continuation lines and, for bytes that no statement
 // writes, the bytes themselves.
-void PutStatement(std::string& out, int indent, const Image& image, const Statement& s) {
+void PutStatement(Listing& out, int indent, const Image& image, const Statement& s) {
     if (s.keyword.empty()) {
-        PutAt(out, indent, s.offset, "bytes that no record explains (" + s.problem + "):");
+        PutMarkAt(out, indent, s.offset, "bytes that no record explains (" + s.problem + "):");
         PutBytes(out, indent + 1, image, s.offset, s.offset + s.length);
         return;
     }
@@ -103,14 +127,14 @@ void PutStatement(std::string& out, int indent, const Image& image, const Statem
     PutAt(out, indent, s.offset, s.keyword + (words.empty() ? "" : " " + words));
     for (const Line& line : s.lines) PutAt(out, indent + 1, line.offset, Joined(line.words));
     if (!s.problem.empty()) {
-        Put(out, std::string(static_cast<size_t>(2 * indent + 2), ' ') + "! no statement writes these bytes: " +
-                     s.problem);
+        PutMark(out, std::string(static_cast<size_t>(2 * indent + 2), ' ') + "! no statement writes these bytes: " +
+                         s.problem);
         PutBytes(out, indent + 1, image, s.offset, s.offset + s.length);
     }
 }
 
 // The statements of a list, in order.
-void PutStatements(std::string& out, int indent, const Image& image, const std::vector<Statement>& list) {
+void PutStatements(Listing& out, int indent, const Image& image, const std::vector<Statement>& list) {
     for (const Statement& s : list) PutStatement(out, indent, image, s);
 }
 
@@ -126,7 +150,7 @@ const char* KindName(SectionKind kind) {
 }
 
 // The range list, the range objects and the closing of a decoded section.
-void PutRangeSection(std::string& out, const Image& image, const Section& s) {
+void PutRangeSection(Listing& out, const Image& image, const Section& s) {
     for (const RangeEntry& e : s.entries) {
         Statement entry = e.statement;
         Word target{"", ""};
@@ -136,7 +160,7 @@ void PutRangeSection(std::string& out, const Image& image, const Section& s) {
     }
     if (s.listEnded) PutAt(out, 1, s.listEndAt, "end of range list");
     if (s.undecoded != 0) {
-        PutAt(out, 1, s.undecoded, "bytes that are not part of a range list:");
+        PutMarkAt(out, 1, s.undecoded, "bytes that are not part of a range list:");
         PutBytes(out, 2, image, s.undecoded, s.bound);
     }
     for (const RangeObject& obj : s.objects) {
@@ -155,11 +179,11 @@ void PutRangeSection(std::string& out, const Image& image, const Section& s) {
     else if (s.closing == Closing::EndSec)
         PutAt(out, 1, s.end, "end of section (EndSec, no closing byte)");
     else
-        Put(out, "  ! " + OffsetText(s.end) + ": the section ends without being closed");
+        PutMark(out, "  ! " + OffsetText(s.end) + ": the section ends without being closed");
 }
 
 // One section with its head line and its notes.
-void PutSection(std::string& out, const Image& image, const Section& s) {
+void PutSection(Listing& out, const Image& image, const Section& s) {
     Put(out, "");
     std::string head = "Section " + std::to_string(s.number) + " at " + OffsetText(s.start);
     if (s.sameAs >= 0) {
@@ -176,7 +200,7 @@ void PutSection(std::string& out, const Image& image, const Section& s) {
 }
 
 // The header: identifier, bounds, and every section slot that is not zero.
-void PutHeader(std::string& out, const Image& image, const File& f) {
+void PutHeader(Listing& out, const Image& image, const File& f) {
     Put(out, "Header");
     if (f.size < 128) {
         PutBytes(out, 1, image, 0, f.size);
@@ -202,7 +226,7 @@ void PutHeader(std::string& out, const Image& image, const File& f) {
 }
 
 // The banner as text, one line per line of it.
-void PutBanner(std::string& out, const Image& image, const File& f) {
+void PutBanner(Listing& out, const Image& image, const File& f) {
     if (f.bannerEnd <= 128) return;
     Put(out, "");
     Put(out, "Banner at 000080, " + std::to_string(f.bannerEnd - 128) + " bytes" +
@@ -219,7 +243,7 @@ void PutBanner(std::string& out, const Image& image, const File& f) {
 }
 
 // Bytes between sections that no slot reaches.
-void PutGap(std::string& out, const Image& image, const Gap& gap) {
+void PutGap(Listing& out, const Image& image, const Gap& gap) {
     Put(out, "");
     Put(out, "Bytes " + OffsetText(gap.start) + " to " + OffsetText(gap.end - 1) + " (" +
                  std::to_string(gap.end - gap.start) + "): no section slot points at them");
@@ -228,8 +252,10 @@ void PutGap(std::string& out, const Image& image, const Gap& gap) {
 
 }  // namespace
 
-// The whole listing: header, banner, sections and gaps in file order.
-void WriteListing(const Image& image, const File& f, const std::string& name, std::string& out) {
+// The whole listing: header, banner, sections and gaps in file order; false
+// when it is marked.
+bool WriteListing(const Image& image, const File& f, const std::string& name, std::string& text) {
+    Listing out{text};
     Put(out, "Scenery file " + name + ", " + std::to_string(f.size) + " bytes");
     Put(out, "");
     PutHeader(out, image, f);
@@ -248,6 +274,7 @@ void WriteListing(const Image& image, const File& f, const std::string& name, st
     }
     for (const Note& note : f.notes)
         if (note.offset >= 128) PutNote(out, 0, note);
+    return !out.marked;
 }
 
 }  // namespace dump

@@ -202,10 +202,28 @@ File ReadFile(const Image& image);
 Section DecodeSection(const Image& image, int number, Offset start, Offset bound);
 
 // Output (vistacdump_listing.cpp, vistacdump_source.cpp).
-void WriteListing(const Image& image, const File& file, const std::string& name, std::string& out);
-// Writes the source to `out`; side files next to `outputPath` when it is not
-// empty. Returns false when some byte of the file is not reproduced.
-bool WriteSource(const Image& image, const File& file, const std::string& name,
-                 const std::string& outputPath, std::string& out);
+// Writes the listing to `out`. Returns false when it had to mark bytes that
+// it could not read as records or a line with "!" (see the listing's file).
+bool WriteListing(const Image& image, const File& file, const std::string& name, std::string& out);
+
+// Bytes [from, to) of the scenery file, which the source copies with
+// `Section n <name>`; the name is one word, relative to the source's folder.
+struct SideFile {
+    std::string name;
+    Offset from;
+    Offset to;
+};
+
+// A source written for a scenery file.
+struct Source {
+    std::string text;
+    std::vector<SideFile> sideFiles;
+    bool complete = true;               // every byte is reproduced, given the side files
+};
+
+// The source of the file. Side files are named after `outputPath`, or after
+// `name` when the source goes to standard output (outputPath empty); the
+// source then says that they are not written.
+Source WriteSource(const Image& image, const File& file, const std::string& name, const std::string& outputPath);
 
 }  // namespace dump

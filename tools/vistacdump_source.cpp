@@ -18,12 +18,16 @@
 //   does not build, and bytes that no section slot reaches are copied with
 //   `Section n <file>` from side files of at most 60000 bytes each. Bytes
 //   that no slot reaches are copied under the number of the next section,
-//   whose own statement then points the slot at itself.
+//   whose own statement then points the slot at itself. A side file is named
+//   after the output, <stem>-section-<n>.bin or <stem>-bytes-<offset>.bin,
+//   with blanks, tabs, control characters and a leading ';' of the stem made
+//   '_', so that the compiler reads the name back as one word.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "vistac.h"
 #include "vistacdump_model.h"
@@ -117,12 +121,11 @@ private:
 
 class SourceWriter {
 public:
-    SourceWriter(const Image& image, const File& file, const std::string& name, const std::string& outputPath,
-                 std::string& out)
-        : image_(image), file_(file), name_(name), outputPath_(outputPath), out_(out) {}
+    SourceWriter(const Image& image, const File& file, const std::string& name, const std::string& outputPath)
+        : image_(image), file_(file), name_(name), outputPath_(outputPath) {}
 
-    bool Write();
-    void Line(const std::string& text) { out_ += text + "\n"; }
+    Source Write();
+    void Line(const std::string& text) { source_.text += text + "\n"; }
     void Comment(const std::string& text) { Line("; " + text); }
 
 private:
@@ -130,13 +133,12 @@ private:
     const File& file_;
     std::string name_;
     std::string outputPath_;
-    std::string& out_;
-    bool complete_ = true;
+    Source source_;
     std::map<std::string, int> sideNames_;
 
     void Missing(const std::string& text) {
         Comment(text);
-        complete_ = false;
+        source_.complete = false;
     }
     void Header();
     void WriteSection(const dump::Section& s, bool last, int next);
@@ -146,7 +148,7 @@ private:
     void WriteEntries(const dump::Section& s);
     void WriteClosing(const dump::Section& s);
     void Copy(int number, Offset from, Offset to, int next, const std::string& what);
-    std::string SideFile(const std::string& base, Offset from, Offset to);
+    std::string SideFileName(const std::string& base, Offset from, Offset to);
 };
 
 // ---- Object sections ---------------------------------------------------------
@@ -391,26 +393,26 @@ bool SourceWriter::BlockSection(const dump::Section& s, bool last) {
     return true;
 }
 
-// Writes [from, to) to a side file next to the output; returns its name as
-// the source names it (relative to the source's folder).
-std::string SourceWriter::SideFile(const std::string& base, Offset from, Offset to) {
-    namespace fs = std::filesystem;
-    fs::path stem = fs::path(outputPath_.empty() ? name_ : outputPath_).stem();
-    std::string name = stem.string() + "-" + base;
+// The stem of a path as one source word: blanks, tabs, control characters
+// and a leading ';' (which would start a comment) become '_'.
+std::string WordStem(const std::string& path) {
+    std::string stem = std::filesystem::path(path).stem().string();
+    for (size_t i = 0; i < stem.size(); ++i) {
+        auto c = static_cast<unsigned char>(stem[i]);
+        if (c <= ' ' || c == 0x7F || (i == 0 && c == ';')) stem[i] = '_';
+    }
+    return stem;
+}
+
+// Names a side file for [from, to) after the output and records it; the
+// name is relative to the source's folder.
+std::string SourceWriter::SideFileName(const std::string& base, Offset from, Offset to) {
+    std::string name = WordStem(outputPath_.empty() ? name_ : outputPath_) + "-" + base;
     int& uses = sideNames_[name];
     if (++uses > 1) name += "-" + std::to_string(uses);
     name += ".bin";
-    if (outputPath_.empty()) {
-        Missing("the side file " + name + " is not written: give an output file to write it");
-        return name;
-    }
-    fs::path path = fs::path(outputPath_).parent_path() / name;
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
-    size_t length = static_cast<size_t>(to - from);
-    if (!file || std::fwrite(image_.Bytes(from), 1, length, file) != length) {
-        Missing("the side file " + path.string() + " cannot be written");
-    }
-    if (file && std::fclose(file) != 0) Missing("the side file " + path.string() + " cannot be written");
+    if (outputPath_.empty()) Comment("the side file " + name + " is not written: give an output file to write it");
+    source_.sideFiles.push_back({name, from, to});
     return name;
 }
 
@@ -431,7 +433,7 @@ void SourceWriter::Copy(int number, Offset from, Offset to, int next, const std:
                            ") are not reproduced: no later section can carry them");
         std::string base = number >= 0 ? "section-" + std::to_string(number) : "bytes-" + OffsetText(at);
         Comment(what + ", " + OffsetText(at) + " to " + OffsetText(end - 1) + ", copied from a side file");
-        Line("Section " + std::to_string(as) + " " + SideFile(base, at, end));
+        Line("Section " + std::to_string(as) + " " + SideFileName(base, at, end));
     }
 }
 
@@ -475,8 +477,8 @@ void SourceWriter::Header() {
     }
 }
 
-// The whole source; false when some byte is not reproduced.
-bool SourceWriter::Write() {
+// The whole source, with its side files.
+Source SourceWriter::Write() {
     Comment("VISTAC source rebuilt by vistacdump from " + name_);
     Header();
     for (const Note& note : file_.notes) Missing(OffsetText(note.offset) + ": " + note.text);
@@ -498,14 +500,13 @@ bool SourceWriter::Write() {
         bool last = i + 1 == regions.size();
         WriteSection(*regions[i], last, last ? -1 : regions[i + 1]->number);
     }
-    return complete_;
+    return std::move(source_);
 }
 
 }  // namespace
 
-bool WriteSource(const Image& image, const File& file, const std::string& name, const std::string& outputPath,
-                 std::string& out) {
-    return SourceWriter(image, file, name, outputPath, out).Write();
+Source WriteSource(const Image& image, const File& file, const std::string& name, const std::string& outputPath) {
+    return SourceWriter(image, file, name, outputPath).Write();
 }
 
 }  // namespace dump

@@ -1,6 +1,7 @@
 // libFuzzer entry for the scenery reader: the bytes are a scenery file. The
-// listing must never fail, and a source that --source claims to be complete
-// must compile back to the very same bytes.
+// listing must never fail, and a source that --source claims to compile back
+// (exit 0, after its own check) must, compiled here once more, give the very
+// same bytes.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,12 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string source = FuzzScratch("rebuilt.vsc");
     static const std::string rebuilt = FuzzScratch("rebuilt.bgl");
     std::string scenery = FuzzFile("scenery.bgl", data, size);
-    std::string out;
+    std::string out, messages;
     const char* list[] = {"vistacdump", scenery.c_str()};
-    RunVistacDump(2, list, &out);
+    RunVistacDump(2, list, &out, &messages);
     out.clear();
     const char* write[] = {"vistacdump", "--source", scenery.c_str(), source.c_str()};
-    if (RunVistacDump(4, write, &out) != 0) return 0;
+    if (RunVistacDump(4, write, &out, &messages) != 0) return 0;
     std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(FuzzScratch(""));   // the side files lie beside the source
     CompileResult result = CompileFile(source, rebuilt);
