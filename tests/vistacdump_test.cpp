@@ -466,7 +466,7 @@ TEST(DumpCommand, UsageAndFilesThatCannotBeRead) {
     DumpRun usage = RunDump("");
     EXPECT_EQ(usage.status, 1);
     EXPECT_EQ(usage.out, "");
-    EXPECT_EQ(usage.err.substr(0, 40), "Usage: vistacdump <scenery file>\n       ");
+    EXPECT_EQ(usage.err.substr(0, 50), "Usage: vistacdump [options] <scenery file>\n       ");
     EXPECT_EQ(RunDump("--source a b c").status, 1);
     std::string missing = TempPath("missing.bgl");
     DumpRun absent = RunDump(Quote(missing));
@@ -784,4 +784,25 @@ TEST(DumpEncoders, EncodeGivesTheBytesSilently) {
     ConsoleSink = nullptr;
     EXPECT_EQ(console, "");
     EXPECT_EQ(Fail, 0);
+}
+
+// Help and version go to standard output with status 0; "--" lets a file
+// name begin with '-'.
+TEST(DumpCommand, HelpVersionAndDashNames) {
+    DumpRun help = RunDump("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: vistacdump [options] <scenery file>\n", 0), 0u);
+    EXPECT_EQ(RunDump("-h").out, help.out);
+    DumpRun version = RunDump("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("vistacdump ") + VISTAC_VERSION + "\n");
+    EXPECT_EQ(RunDump("--bogus x.bgl").status, 1);
+
+    Scenery scenery = CompileScenery("ID 5\n");
+    std::string folder = fs::path(scenery.path).parent_path().string();
+    fs::copy_file(scenery.path, folder + "/-air.bgl");
+    DumpRun dashed = RunShell("cd " + Quote(folder) + " && " + Program() + " -- -air.bgl");
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_NE(dashed.out.find("ID 5"), std::string::npos) << dashed.out;
 }

@@ -23,8 +23,14 @@ constexpr uint64_t MaxSceneryFile = 0xFFFFFFFFu;    // file positions have 32 bi
 constexpr size_t ReadBlock = size_t{1} << 16;
 
 const char UsageText[] =
-    "Usage: vistacdump <scenery file>\n"
-    "       vistacdump --source <scenery file> [<output.vsc>]\n"
+    "Usage: vistacdump [options] <scenery file>\n"
+    "       vistacdump --source [options] <scenery file> [<output.vsc>]\n"
+    "\n"
+    "Options:\n"
+    "      --source   write a source instead of the listing\n"
+    "  -h, --help     show this text\n"
+    "      --version  show the version\n"
+    "      --         end of the options: every further word is a file name\n"
     "\n"
     "Without an option, lists the scenery file: its header, banner and\n"
     "sections, every record with its file offset; jumps show the offset they\n"
@@ -75,17 +81,36 @@ bool Print(const Console& console, const std::string& text) {
 // The command line: what to do with which files.
 struct Command {
     bool source = false;
+    bool help = false;
+    bool version = false;
     const char* input = nullptr;
     std::string output;                 // "" = standard output
 };
 
-// Reads the command line; false when it is not one vistacdump takes.
+// Reads the command line; false when it is not one vistacdump takes. "--"
+// ends the options, so that a file name may begin with '-'.
 bool ParseCommand(int argc, const char* const* argv, Command& command) {
-    command.source = argc >= 2 && std::strcmp(argv[1], "--source") == 0;
-    int first = command.source ? 2 : 1;
-    if (argc - first < 1 || argc - first > (command.source ? 2 : 1) || argv[first][0] == '-') return false;
-    command.input = argv[first];
-    if (argc - first == 2) command.output = argv[first + 1];
+    std::vector<const char*> names;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (optionsEnded || word[0] != '-' || word[1] == '\0')
+            names.push_back(word);
+        else if (std::strcmp(word, "--") == 0)
+            optionsEnded = true;
+        else if (std::strcmp(word, "--source") == 0)
+            command.source = true;
+        else if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0)
+            command.help = true;
+        else if (std::strcmp(word, "--version") == 0)
+            command.version = true;
+        else
+            return false;
+    }
+    if (command.help || command.version) return true;
+    if (names.empty() || names.size() > (command.source ? 2u : 1u)) return false;
+    command.input = names[0];
+    if (names.size() == 2) command.output = names[1];
     return true;
 }
 
@@ -208,6 +233,10 @@ int RunVistacDump(int argc, const char* const* argv, std::string* out, std::stri
     if (!ParseCommand(argc, argv, command)) {
         Tell(console, UsageText);
         return 1;
+    }
+    if (command.help || command.version) {
+        std::string text = command.help ? UsageText : std::string("vistacdump ") + VISTAC_VERSION + "\n";
+        return Print(console, text) ? 0 : 1;
     }
     try {
         return Run(command, console);
