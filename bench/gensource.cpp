@@ -6,6 +6,16 @@
 //
 // The same seed and size give the same source. The object file that the
 // source links is written next to it (or where the fourth argument says).
+//
+// Two worst cases have modes of their own:
+//
+//   vistac_gensource jumps <size in bytes> <source file>
+//       jumps whose tags come 99 jumps later, so that 99 references are
+//       always waiting when a tag line comes;
+//   vistac_gensource links <files> <size in bytes> <source file>
+//       Link lines that take <files> different object files in turn
+//       (link-<n>.obj, written next to the source).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -218,7 +228,67 @@ private:
 
 }  // namespace
 
+// The object file that Link lines take: a colour and a short surface, as
+// another compiler made it; `variant` makes files of different content.
+bool WriteLinkedObject(const std::string& path, unsigned char variant) {
+    std::FILE* link = std::fopen(path.c_str(), "wb");
+    if (!link) return false;
+    const unsigned char object[] = {0x52, 0x00, 0xF0, variant, 0x05, 0x00, 0x0F, 0x00, 0x00, 0x00,
+                                    0x10, 0x00, 0x01, 0x00, 0x08, 0x00};
+    std::fwrite(object, 1, sizeof object, link);
+    return std::fclose(link) == 0;
+}
+
+// One range object of the lines body(0), body(1), ... up to about `size`
+// bytes, then the lines tail(count) for the count of body lines written.
+template <typename Body, typename Tail>
+int WriteObjectSource(const char* path, uint64_t size, Body body, Tail tail) {
+    std::FILE* out = std::fopen(path, "wb");
+    if (!out) return 1;
+    std::string text = "Section 9\nLatRange 0dN 1dN\nEOR\n:\n";
+    uint64_t written = 0, count = 0;
+    while (written + text.size() < size) {
+        text += body(count++);
+        if (text.size() < (1u << 20)) continue;
+        std::fputs(text.c_str(), out);      // in large pieces, to keep memory small
+        written += text.size();
+        text.clear();
+    }
+    text += tail(count) + "EOR\nEOR\n";
+    std::fputs(text.c_str(), out);
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
+// Jumps whose tag lines come 99 jumps later: 99 references wait at every
+// tag line, and every tag line resolves exactly one of them.
+int WriteJumpSource(const char* path, uint64_t size) {
+    constexpr uint64_t Waiting = 99;
+    auto tag = [](uint64_t n) { return ":t" + std::to_string(n % 100); };
+    auto body = [&](uint64_t n) { return (n >= Waiting ? tag(n - Waiting) + "\n" : "") + "Jump " + tag(n) + "\n"; };
+    auto tail = [&](uint64_t count) {
+        std::string lines;
+        for (uint64_t n = count > Waiting ? count - Waiting : 0; n < count; ++n) lines += tag(n) + "\n";
+        return lines;
+    };
+    return WriteObjectSource(path, size, body, tail);
+}
+
+// Link lines that take `files` different object files in turn.
+int WriteLinkSource(const char* path, unsigned files, uint64_t size) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    for (unsigned n = 0; n < files; ++n)
+        if (!WriteLinkedObject((folder / ("link-" + std::to_string(n) + ".obj")).string(), static_cast<unsigned char>(n)))
+            return 1;
+    auto body = [&](uint64_t n) { return "Link link-" + std::to_string(n % files) + ".obj\n"; };
+    return WriteObjectSource(path, size, body, [](uint64_t) { return std::string(); });
+}
+
 int main(int argc, char** argv) {
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "jumps" && argc == 4) return WriteJumpSource(argv[3], std::strtoull(argv[2], nullptr, 10));
+    if (mode == "links" && argc == 5 && std::strtoul(argv[2], nullptr, 10) > 0)
+        return WriteLinkSource(argv[4], static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)),
+                               std::strtoull(argv[3], nullptr, 10));
     if (argc < 4) {
         std::fprintf(stderr, "usage: vistac_gensource <seed> <size in bytes> <source file> [linked file]\n");
         return 2;
@@ -227,13 +297,7 @@ int main(int argc, char** argv) {
     uint64_t size = std::strtoull(argv[2], nullptr, 10);
     std::string linkPath = argc > 4 ? argv[4] : (std::filesystem::path(argv[3]).parent_path() / "bench-link.obj").string();
 
-    // The linked object: a colour and a short surface, as another compiler made it.
-    std::FILE* link = std::fopen(linkPath.c_str(), "wb");
-    if (!link) return 1;
-    const unsigned char object[] = {0x52, 0x00, 0xF0, 0x1A, 0x05, 0x00, 0x0F, 0x00, 0x00, 0x00,
-                                    0x10, 0x00, 0x01, 0x00, 0x08, 0x00};
-    std::fwrite(object, 1, sizeof object, link);
-    std::fclose(link);
+    if (!WriteLinkedObject(linkPath, 0x1A)) return 1;
 
     std::FILE* out = std::fopen(argv[3], "wb");
     if (!out) return 1;

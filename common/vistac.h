@@ -58,6 +58,13 @@ extern int32_t JumpPtr[MaxJumps];       // record position, 0 = free slot
 extern int16_t JumpOff[MaxJumps];       // offset of the distance field
 extern char JumpID[MaxJumps][JumpTagSize];
 extern int32_t JumpLine[MaxJumps];      // line of the command that named the tag
+// The waiting references by tag, so that a tag line visits only its own:
+// one chain of slots, in slot order, per hash bucket of the tag.
+constexpr int JumpBuckets = 128;
+extern int8_t JumpChain[JumpBuckets];   // first slot of each chain, -1 = none
+extern int8_t JumpNext[MaxJumps];       // next slot in its chain, -1 = last
+extern uint64_t JumpFree[2];            // bit i of the 128: slot i is free
+void ResetJumpTable();                  // every slot free
 
 // Area section.
 extern int32_t SetupPtr;                // Setup record of the area object

@@ -30,6 +30,9 @@ int32_t JumpPtr[MaxJumps];
 int16_t JumpOff[MaxJumps];
 char JumpID[MaxJumps][JumpTagSize];
 int32_t JumpLine[MaxJumps];
+int8_t JumpChain[JumpBuckets];
+int8_t JumpNext[MaxJumps];
+uint64_t JumpFree[2];
 
 int32_t SetupPtr = 0;
 
@@ -60,10 +63,7 @@ void ResetCompiler() {
     std::memset(PointAlt, 0, sizeof PointAlt);
     std::memset(PointNorth, 0, sizeof PointNorth);
     std::memset(PolyPoint, 0, sizeof PolyPoint);
-    std::memset(JumpPtr, 0, sizeof JumpPtr);
-    std::memset(JumpOff, 0, sizeof JumpOff);
-    std::memset(JumpID, 0, sizeof JumpID);
-    std::memset(JumpLine, 0, sizeof JumpLine);
+    ResetJumpTable();
     SetupPtr = 0;
     Bounds = HeaderBounds();
     ErrorCount = 0;

@@ -132,10 +132,7 @@ void ResetObjectSection() {
     InRange = 0;
     OpenCommand = 0;
     std::memset(RangePtr, 0, sizeof RangePtr);
-    std::memset(JumpPtr, 0, sizeof JumpPtr);
-    std::memset(JumpOff, 0, sizeof JumpOff);
-    std::memset(JumpID, 0, sizeof JumpID);
-    std::memset(JumpLine, 0, sizeof JumpLine);
+    ResetJumpTable();
     PointCount = 0;
     AutoVec = 0;
 }

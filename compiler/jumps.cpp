@@ -39,21 +39,44 @@ bool BadTag(const char* tag) {
 
 // The first free slot of the reference table, or -1 when all are taken.
 int FindFreeSlot() {
-    for (int i = 0; i < MaxJumps; ++i)
-        if (JumpPtr[i] == 0) return i;
+    if (JumpFree[0] != 0) return __builtin_ctzll(JumpFree[0]);
+    if (JumpFree[1] != 0) return 64 + __builtin_ctzll(JumpFree[1]);
     return -1;
 }
 
-// One past the highest slot that may be taken: every slot from here on is
-// free, so a tag line looks no further.
-int SlotsInUse = MaxJumps;
+void MarkSlot(int slot, bool free) {
+    uint64_t bit = uint64_t{1} << (slot % 64);
+    if (free)
+        JumpFree[slot / 64] |= bit;
+    else
+        JumpFree[slot / 64] &= ~bit;
+}
 
-// Empties a slot of the reference table.
-void ClearSlot(int slot) {
+// The chain a tag's references wait in.
+int8_t& ChainOf(const char* tag) {
+    uint32_t hash = 2166136261u;                // FNV-1a over the tag's characters
+    for (; *tag; ++tag) hash = (hash ^ static_cast<uint8_t>(*tag)) * 16777619u;
+    return JumpChain[hash % JumpBuckets];
+}
+
+// Puts a taken slot into its tag's chain, keeping the chain in slot order,
+// the order in which a tag line resolves its references.
+void AddToChain(int slot, const char* tag) {
+    int8_t* link = &ChainOf(tag);
+    while (*link >= 0 && *link < slot) link = &JumpNext[*link];
+    JumpNext[slot] = *link;
+    *link = static_cast<int8_t>(slot);
+}
+
+// Empties a slot of the reference table; `link` is where the chain names it.
+void ClearSlot(int slot, int8_t* link) {
+    *link = JumpNext[slot];
+    JumpNext[slot] = -1;
     JumpPtr[slot] = 0;
     JumpOff[slot] = 0;
     JumpLine[slot] = 0;
     JumpID[slot][0] = '\0';
+    MarkSlot(slot, true);
 }
 
 // Reports the first of the four FarJump parameters that is missing.
@@ -108,24 +131,42 @@ void AddJumpRef(int32_t position, int16_t offset, const char* tag) {
     JumpPtr[slot] = position;
     JumpOff[slot] = offset;
     JumpLine[slot] = LineNum;
-    SlotsInUse = std::max(SlotsInUse, slot + 1);
     std::memcpy(JumpID[slot], tag, std::strlen(tag) + 1);  // fits: checked above
+    MarkSlot(slot, false);
+    AddToChain(slot, tag);
+}
+
+static_assert(MaxJumps > 64 && MaxJumps <= 128, "JumpFree holds 128 slots, the last word partly");
+
+void ResetJumpTable() {
+    std::memset(JumpPtr, 0, sizeof JumpPtr);
+    std::memset(JumpOff, 0, sizeof JumpOff);
+    std::memset(JumpID, 0, sizeof JumpID);
+    std::memset(JumpLine, 0, sizeof JumpLine);
+    std::memset(JumpChain, -1, sizeof JumpChain);
+    std::memset(JumpNext, -1, sizeof JumpNext);
+    JumpFree[0] = ~uint64_t{0};
+    JumpFree[1] = (uint64_t{1} << (MaxJumps - 64)) - 1;
 }
 
 void DefineJumpTag(const char* tag) {
     Echo("\rLine %ld : Jump tag %s\r\n", static_cast<long>(LineNum), tag);
     if (BadTag(tag)) return;
     bool found = false;
-    while (SlotsInUse > 0 && JumpPtr[SlotsInUse - 1] == 0) SlotsInUse -= 1;
-    for (int i = 0; i < SlotsInUse; ++i) {
-        if (JumpPtr[i] == 0 || !Same(JumpID[i], tag)) continue;
+    int8_t* link = &ChainOf(tag);
+    while (*link >= 0) {
+        int i = *link;
+        if (!Same(JumpID[i], tag)) {
+            link = &JumpNext[i];
+            continue;
+        }
         uint32_t distance = static_cast<uint32_t>(AbsPtr) - static_cast<uint32_t>(JumpPtr[i]);
         if (distance > MaxDistance) {
             FatalError("Jump too far.");
             return;
         }
         PatchWord(JumpPtr[i] + JumpOff[i], static_cast<uint16_t>(distance));
-        ClearSlot(i);
+        ClearSlot(i, link);
         found = true;
     }
     if (!found) FatalError("Jump tag not found");
