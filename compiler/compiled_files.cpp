@@ -1,14 +1,14 @@
 // Compiled files copied whole into the scenery: objects named by Link and
-// sections named by a Section line. A scenery often links the same object
-// many times, so the last few files read are kept, each with the identity
-// the file system gave it; a file is read again whenever that identity has
-// changed.
+// sections named by a Section line. A scenery often links the same objects
+// many times, so the files read are kept, each with the identity the file
+// system gave it; a file is read again whenever that identity has changed.
 #include <sys/stat.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vistac.h"
@@ -36,39 +36,53 @@ struct FileIdentity {
 };
 
 struct KeptFile {
-    std::string name;
     FileIdentity identity;
     std::vector<uint8_t> bytes;
+    uint64_t lastUse = 0;                // for letting the longest unused go first
 };
 
-constexpr size_t KeptFiles = 8;          // at most 8 x 60000 bytes
-std::array<KeptFile, KeptFiles> Kept;
-size_t NextKept = 0;                     // the slot a new file takes
+// Every file read is kept, by the path it was read from, up to KeptBytes in
+// all: a scenery may link dozens of shared objects in turn, and reading
+// each one again costs five times what copying it from memory does (32
+// objects linked in turn against one, measured with the benchmark's link
+// mode). When a new file does not fit, the files unused longest go.
+constexpr size_t KeptBytes = size_t{2} << 20;
+std::unordered_map<std::string, KeptFile> Kept;
+size_t KeptTotal = 0;
+uint64_t Uses = 0;
 
 const KeptFile* FindKept(const std::string& path, const FileIdentity& identity) {
-    for (const KeptFile& file : Kept)
-        if (!file.bytes.empty() && file.identity == identity && file.name == path) return &file;
-    return nullptr;
+    auto found = Kept.find(path);
+    if (found == Kept.end() || !(found->second.identity == identity)) return nullptr;
+    found->second.lastUse = ++Uses;
+    return &found->second;
 }
 
-// Reads a file of at most MaxFileSize bytes from `path` into a kept slot;
-// null after a fatal error, which names the file as the source did. The
-// file is read up to one byte past the limit, so a huge file costs no more
-// than that.
+// Forgets kept files, the longest unused first, until `length` more bytes fit.
+void MakeRoom(size_t length) {
+    while (!Kept.empty() && KeptTotal + length > KeptBytes) {
+        auto oldest = std::min_element(Kept.begin(), Kept.end(), [](const auto& a, const auto& b) {
+            return a.second.lastUse < b.second.lastUse;
+        });
+        KeptTotal -= oldest->second.bytes.size();
+        Kept.erase(oldest);
+    }
+}
+
+// Reads a file of at most MaxFileSize bytes from `path` and keeps it; null
+// after a fatal error, which names the file as the source did. The file is
+// read up to one byte past the limit, so a huge file costs no more than
+// that.
 const KeptFile* ReadKept(const std::string& path, const char* name, const FileIdentity& identity) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         FatalError("File Error : %s does not exist.", name);
         return nullptr;
     }
-    std::setvbuf(file, nullptr, _IONBF, 0);  // read straight into the slot
-    KeptFile& kept = Kept[NextKept];
-    kept.bytes.clear();
-    kept.name.clear();
+    std::setvbuf(file, nullptr, _IONBF, 0);  // read straight into the block
     static std::vector<uint8_t> block;    // taken once, kept for later files
     try {
         block.resize(static_cast<size_t>(MaxFileSize) + 1);
-        kept.name = path;
     } catch (const std::bad_alloc&) {
         std::fclose(file);
         FatalError("Malloc Error : Not enough memory");
@@ -90,14 +104,23 @@ const KeptFile* ReadKept(const std::string& path, const char* name, const FileId
         return nullptr;
     }
     try {
+        auto old = Kept.find(path);
+        if (old != Kept.end()) {
+            KeptTotal -= old->second.bytes.size();
+            Kept.erase(old);
+        }
+        MakeRoom(length);
+        KeptFile& kept = Kept[path];
         kept.bytes.assign(block.begin(), block.begin() + static_cast<long>(length));
+        kept.identity = identity;
+        kept.lastUse = ++Uses;
+        KeptTotal += length;
+        return &kept;
     } catch (const std::bad_alloc&) {
+        Kept.erase(path);
         FatalError("Malloc Error : Not enough memory");
         return nullptr;
     }
-    kept.identity = identity;
-    NextKept = (NextKept + 1) % KeptFiles;
-    return &kept;
 }
 
 // Where a file named in the source is read from: the name itself (from the
@@ -148,9 +171,7 @@ int32_t CopyCompiledFile(const char* name) {
 }
 
 void ForgetCompiledFiles() {
-    for (KeptFile& file : Kept) {
-        file.bytes.clear();
-        file.name.clear();
-    }
-    NextKept = 0;
+    Kept.clear();
+    KeptTotal = 0;
+    Uses = 0;
 }
