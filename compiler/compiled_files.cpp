@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -80,17 +81,20 @@ const KeptFile* ReadKept(const std::string& path, const char* name, const FileId
         return nullptr;
     }
     std::setvbuf(file, nullptr, _IONBF, 0);  // read straight into the block
-    static std::vector<uint8_t> block;    // taken once, kept for later files
+    // Taken once and kept for later files; left unfilled, since only what
+    // a read filled is used (zeroing it was a sixth of a small run).
+    static std::unique_ptr<uint8_t[]> block;
+    constexpr size_t BlockSize = static_cast<size_t>(MaxFileSize) + 1;
     try {
-        block.resize(static_cast<size_t>(MaxFileSize) + 1);
+        if (!block) block = std::make_unique_for_overwrite<uint8_t[]>(BlockSize);
     } catch (const std::bad_alloc&) {
         std::fclose(file);
         FatalError("Malloc Error : Not enough memory");
         return nullptr;
     }
     size_t length = 0;
-    while (length < block.size()) {
-        size_t got = std::fread(block.data() + length, 1, block.size() - length, file);
+    while (length < BlockSize) {
+        size_t got = std::fread(block.get() + length, 1, BlockSize - length, file);
         if (got == 0) break;
         length += got;
     }
@@ -111,7 +115,7 @@ const KeptFile* ReadKept(const std::string& path, const char* name, const FileId
         }
         MakeRoom(length);
         KeptFile& kept = Kept[path];
-        kept.bytes.assign(block.begin(), block.begin() + static_cast<long>(length));
+        kept.bytes.assign(block.get(), block.get() + length);
         kept.identity = identity;
         kept.lastUse = ++Uses;
         KeptTotal += length;

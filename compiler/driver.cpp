@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,23 +36,24 @@ inline size_t FirstByte(uint64_t mask) { return static_cast<size_t>(__builtin_ct
 // Reads the source in blocks.
 class SourceReader {
 public:
-    explicit SourceReader(std::FILE* file) : file_(file), block_(ReadBlock) {}
+    // The block is left unfilled: zeroing it cost a tenth of a small run.
+    explicit SourceReader(std::FILE* file) : file_(file), block_(std::make_unique_for_overwrite<char[]>(ReadBlock)) {}
 
     // The unread bytes of the current block, refilled when it is used up;
     // empty at the end of the file or on a read error.
     bool Fill() {
         if (next_ < filled_) return true;
-        filled_ = std::fread(block_.data(), 1, block_.size(), file_);
+        filled_ = std::fread(block_.get(), 1, ReadBlock, file_);
         next_ = 0;
         return filled_ > 0;
     }
-    const char* Data() const { return block_.data() + next_; }
+    const char* Data() const { return block_.get() + next_; }
     size_t Size() const { return filled_ - next_; }
     void Skip(size_t count) { next_ += count; }
 
 private:
     std::FILE* file_;
-    std::vector<char> block_;
+    std::unique_ptr<char[]> block_;
     size_t next_ = 0;
     size_t filled_ = 0;
 };

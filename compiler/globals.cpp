@@ -44,7 +44,7 @@ std::string SourceName;
 // can compile many sources one after another.
 void ResetCompiler() {
     std::memset(buf, 0, sizeof buf);
-    std::memset(Token, 0, sizeof Token);
+    for (auto& slot : Token) slot[0] = '\0';   // empty slots; the rest of each is never read
     SecNum = -1;
     AbsPtr = 0;
     LineNum = 0;

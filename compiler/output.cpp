@@ -309,7 +309,9 @@ namespace {
 // An empty window at the start of the file just opened.
 void StartWindow() {
     std::setvbuf(Out, nullptr, _IONBF, 0);  // the window is the buffer
-    if (!Window) Window = std::make_unique<uint8_t[]>(WindowCapacity);
+    // Left unfilled: every byte is written before it is read, and zeroing
+    // the window was a third of the instructions of a small run.
+    if (!Window) Window = std::make_unique_for_overwrite<uint8_t[]>(WindowCapacity);
     WindowUsed = 0;
     WindowStart = 0;
     Position = 0;

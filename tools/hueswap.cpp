@@ -32,14 +32,26 @@ uint8_t r, g, b;                        // last colour scanned; kept per line
 long j;                                 // colour lines read
 bool LineCut;                           // the current line was cut at buf's end
 
-// Writes the raw palette as JASC-PAL text, all in one write; a failed write
-// shows when the target is committed.
+// Appends a component, 0 to 255, in decimal without leading zeros.
+void AppendComponent(std::string& text, uint8_t value) {
+    if (value >= 100) text += static_cast<char>('0' + value / 100);
+    if (value >= 10) text += static_cast<char>('0' + value / 10 % 10);
+    text += static_cast<char>('0' + value % 10);
+}
+
+// Writes the raw palette as JASC-PAL text, "r g b" and CR LF per colour, all
+// in one write; a failed write shows when the target is committed. The
+// digits are made here: formatting them took four fifths of a run.
 void WriteText(std::FILE* ofile) {
     std::string text = JascHeader;
-    char line[16];
+    text.reserve(text.size() + Colours * 13);
     for (int n = 0; n < Colours; ++n) {
-        std::snprintf(line, sizeof line, "%d %d %d\r\n", Pal1[3 * n], Pal1[3 * n + 1], Pal1[3 * n + 2]);
-        text += line;
+        AppendComponent(text, Pal1[3 * n]);
+        text += ' ';
+        AppendComponent(text, Pal1[3 * n + 1]);
+        text += ' ';
+        AppendComponent(text, Pal1[3 * n + 2]);
+        text += "\r\n";
     }
     std::fwrite(text.data(), 1, text.size(), ofile);
 }
