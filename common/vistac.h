@@ -22,6 +22,7 @@ constexpr int MaxPoints = 1000;         // point table and PolyPoint
 constexpr long MaxFileSize = 60000;     // copied sections and linked files
 constexpr int EncoderTextLimit = 99;    // longest text an encoder takes
 constexpr int MaxSection = 21;          // section numbers run 0 to 21
+constexpr size_t SourceBlock = size_t{1} << 18;   // the source is read in blocks of this size
 
 extern const char BannerText[];         // written right after the header
 

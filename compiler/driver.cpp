@@ -19,7 +19,6 @@ const char BannerText[] =
 
 namespace {
 
-constexpr size_t ReadBlock = size_t{1} << 18;
 
 // Eight characters at a time: a word with bit 7 set in each byte of `v`
 // that equals `c`; the lowest such bit is exact, which is all the scans use.
@@ -37,13 +36,13 @@ inline size_t FirstByte(uint64_t mask) { return static_cast<size_t>(__builtin_ct
 class SourceReader {
 public:
     // The block is left unfilled: zeroing it cost a tenth of a small run.
-    explicit SourceReader(std::FILE* file) : file_(file), block_(std::make_unique_for_overwrite<char[]>(ReadBlock)) {}
+    explicit SourceReader(std::FILE* file) : file_(file), block_(std::make_unique_for_overwrite<char[]>(SourceBlock)) {}
 
     // The unread bytes of the current block, refilled when it is used up;
     // empty at the end of the file or on a read error.
     bool Fill() {
         if (next_ < filled_) return true;
-        filled_ = std::fread(block_.get(), 1, ReadBlock, file_);
+        filled_ = std::fread(block_.get(), 1, SourceBlock, file_);
         next_ = 0;
         return filled_ > 0;
     }

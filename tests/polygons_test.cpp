@@ -7,7 +7,8 @@
 
 namespace {
 
-// Points 0 with the slots 0, 1, 2 of the worked example (lines 5 to 9).
+// A Points list that fills the slots 0, 1, 2 with the three points of this
+// file's fixture (object lines 5 to 9).
 const std::string ExamplePoints = "Points 0\n0 10 0\n20 10 0\n20 25 20\n/\n";
 const std::string ExamplePointBytes = "1A 00 00 00 03 00 00 00 0A 00 00 00 14 00 0A 00 00 00 14 00 19 00 14 00";
 
