@@ -179,52 +179,15 @@ void AbandonOutput();                   // drops what was written; the target is
 // True when `name` (with its stat result, or null when it has none) is the
 // file being written, by any name; the target then stays as it was.
 bool IsTargetFile(const char* name, const struct stat* info);
-void SeekOutSlowly(int32_t position);
-void PutBytesSlowly(const void* data, size_t length);
-
-// Where bytes appended at the end of the output go straight into memory: the
-// free room of the output layer's window, or no room at all while the
-// current position is anywhere else. Only the output layer moves `end`.
-struct AppendRoom {
-    uint8_t* next;
-    uint8_t* end;
-    int64_t endPosition;                // the file position of `end`; -1: no room
-};
-extern AppendRoom Appending;
-
-// Moving to where the appends already are changes nothing.
-inline void SeekOut(int32_t position) {
-    if (Appending.endPosition - (Appending.end - Appending.next) == static_cast<uint32_t>(position)) return;
-    SeekOutSlowly(position);
-}
-
-// Writes bytes at the current position and moves it on.
-inline void PutBytes(const void* data, size_t length) {
-    if (length <= static_cast<size_t>(Appending.end - Appending.next)) {
-        __builtin_memcpy(Appending.next, data, length);
-        Appending.next += length;
-        return;
-    }
-    PutBytesSlowly(data, length);
-}
-inline void PutByte(uint8_t value) { PutBytes(&value, 1); }
-inline void PutWord(uint16_t value) {   // 16 bits, low byte first
-    uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-    PutBytes(bytes, 2);
-}
-inline int PutLong(int32_t value) {     // 32 bits, low byte first; returns 4
-    auto v = static_cast<uint32_t>(value);
-    uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                        static_cast<uint8_t>(v >> 24)};
-    PutBytes(bytes, 4);
-    return 4;
-}
-inline void PutTriple(int16_t first, int16_t second, int16_t third) {
-    auto a = static_cast<uint16_t>(first), b = static_cast<uint16_t>(second), c = static_cast<uint16_t>(third);
-    uint8_t bytes[6] = {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(b),
-                        static_cast<uint8_t>(b >> 8), static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)};
-    PutBytes(bytes, 6);
-}
+// Moves the current position; the record writers below write there and
+// move it on. Written in output.cpp, where the release build's link-time
+// optimisation inlines them into the statement handlers.
+void SeekOut(int32_t position);
+void PutBytes(const void* data, size_t length);
+void PutByte(uint8_t value);
+void PutWord(uint16_t value);           // 16 bits, low byte first
+int PutLong(int32_t value);             // 32 bits, low byte first; returns 4
+void PutTriple(int16_t first, int16_t second, int16_t third);  // three 16-bit values
 void PutTokenTriple(int first);         // parameters first to first + 2, decimal
 void PutZeros(size_t count);
 // An encoder that rejected its word wrote nothing: zeros keep the record's layout.

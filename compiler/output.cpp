@@ -31,11 +31,18 @@ long WarningCount = 0;                  // warning lines printed in this run
 bool ConsoleLost = false;               // standard output could not be written
 
 namespace {
-uint8_t NoRoom[1];                      // next == end: every byte takes the slow way
-}
-AppendRoom Appending = {NoRoom, NoRoom, -1};
 
-namespace {
+// Where bytes appended at the end of the output go straight into memory: the
+// free room of the window, or no room at all while the current position is
+// anywhere else. Only OfferRoom and the writers move `next`; only OfferRoom
+// moves `end`.
+struct AppendRoom {
+    uint8_t* next;
+    uint8_t* end;
+    int64_t endPosition;                // the file position of `end`; -1: no room
+};
+uint8_t NoRoom[1];                      // next == end: every byte takes the slow way
+AppendRoom Appending = {NoRoom, NoRoom, -1};
 
 constexpr size_t WindowCapacity = size_t{1} << 20;
 constexpr size_t WindowKeep = size_t{1} << 17;
@@ -388,13 +395,13 @@ bool IsTargetFile(const char* name, const struct stat* info) {
     return same;
 }
 
+namespace {
+
 void SeekOutSlowly(int32_t position) {
     TakeAppended();
     Position = static_cast<uint32_t>(position);
     OfferRoom();
 }
-
-namespace {
 
 // Writes bytes at Position, in the window, behind it or past its end.
 void WriteAt(const uint8_t* bytes, size_t length) {
@@ -432,13 +439,73 @@ void WriteAt(const uint8_t* bytes, size_t length) {
     Position += static_cast<int64_t>(length);
 }
 
-}  // namespace
-
 // The bytes that cannot be appended straight into the window's free room.
 void PutBytesSlowly(const void* data, size_t length) {
     TakeAppended();
     WriteAt(static_cast<const uint8_t*>(data), length);
     OfferRoom();
+}
+
+}  // namespace
+
+// Moving to where the appends already are changes nothing: the common case
+// of a record written right behind the one before.
+void SeekOut(int32_t position) {
+    if (Appending.endPosition - (Appending.end - Appending.next) == static_cast<uint32_t>(position)) return;
+    SeekOutSlowly(position);
+}
+
+// Bytes that fit the window's free room are copied straight in: most
+// records cost no more than the copy.
+void PutBytes(const void* data, size_t length) {
+    if (length <= static_cast<size_t>(Appending.end - Appending.next)) {
+        __builtin_memcpy(Appending.next, data, length);
+        Appending.next += length;
+        return;
+    }
+    PutBytesSlowly(data, length);
+}
+
+namespace {
+
+// The same for a few bytes of fixed number, which the compiler copies
+// without a call: the field writers below are small enough to be inlined
+// into every handler.
+template <size_t N>
+void PutFixed(const uint8_t (&bytes)[N]) {
+    if (N <= static_cast<size_t>(Appending.end - Appending.next)) {
+        __builtin_memcpy(Appending.next, bytes, N);
+        Appending.next += N;
+        return;
+    }
+    PutBytesSlowly(bytes, N);
+}
+
+}  // namespace
+
+void PutByte(uint8_t value) {
+    const uint8_t bytes[1] = {value};
+    PutFixed(bytes);
+}
+
+void PutWord(uint16_t value) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    PutFixed(bytes);
+}
+
+int PutLong(int32_t value) {
+    auto v = static_cast<uint32_t>(value);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                              static_cast<uint8_t>(v >> 24)};
+    PutFixed(bytes);
+    return 4;
+}
+
+void PutTriple(int16_t first, int16_t second, int16_t third) {
+    auto a = static_cast<uint16_t>(first), b = static_cast<uint16_t>(second), c = static_cast<uint16_t>(third);
+    const uint8_t bytes[6] = {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(b),
+                              static_cast<uint8_t>(b >> 8), static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)};
+    PutFixed(bytes);
 }
 
 void PutZeros(size_t count) {
