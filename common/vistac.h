@@ -27,15 +27,25 @@ constexpr size_t SourceBlock = size_t{1} << 18;   // the source is read in block
 extern const char BannerText[];         // written right after the header
 
 // ---- Global compiler state -------------------------------------------------
-// Every handler may read and write these; ResetCompiler() returns them all to
-// their state at program start.
+// Every handler may read and write these. The state comes in named groups,
+// each with its one reset: ResetCompiler() calls them all, and
+// ResetObjectSection() those of the groups that a section opened for
+// compiling starts afresh (the ranges, the open command, the jump table).
+// The output, the console and the linked-file cache keep their state inside
+// output.cpp and compiled_files.cpp, behind their resets below.
+
+// The line being compiled.
 extern char buf[LineSize];              // current line, NUL-terminated
 extern char Token[MaxTokens][LineSize]; // words of the line; slot 0 = command
+void ResetLine();
+
+// The run: where the scenery file and the source stand.
 extern int16_t SecNum;                  // open section, -1 at top level
 extern int32_t AbsPtr;                  // next free byte of the scenery file
 extern int32_t LineNum;                 // line being compiled, from 1
 extern int16_t Fail;                    // 1 stops the run after this line
 extern int32_t SecPtr;                  // file position where the section began
+void ResetRun();
 
 // Range bookkeeping, shared by sections 9, 11 and 1 to 6.
 extern int16_t RangeList;               // 1 while the range list is open
@@ -43,16 +53,23 @@ extern int16_t RangeNum;                // entries so far, then object index
 extern int16_t LastRange;               // index of the last range entry
 extern int16_t InRange;                 // 1 while a range object is open
 extern int32_t RangePtr[MaxRanges];     // position of each entry's pointer
+void ResetRanges();                     // no list, no entries
 
-// Object section: multi-line commands, point lists, polygons, runways.
+// The open multi-line command or drawing state of the object section.
 extern uint8_t OpenCommand;             // open command, drawing state or 0
 extern int32_t OpenPtr;                 // field patched when the command ends
 extern int16_t PointCount;              // entries of the open list
+extern uint64_t ListLength;             // the same, counted past 16 bits
 extern int16_t AutoVec;                 // vector mode of the open polygon
+void ResetOpenCommand();
+
+// The points of the last point list, which automatic vectors read; they
+// stay from one section to the next.
 extern int16_t PointEast[MaxPoints];    // point table of the last point list
 extern int16_t PointAlt[MaxPoints];
 extern int16_t PointNorth[MaxPoints];
 extern int32_t PolyPoint[MaxPoints];    // point numbers of the open list
+void ResetPointTable();
 
 // Jump references waiting for their tag.
 extern int32_t JumpPtr[MaxJumps];       // record position, 0 = free slot
@@ -67,7 +84,7 @@ extern int8_t JumpNext[MaxJumps];       // next slot in its chain, -1 = last
 extern uint64_t JumpFree[2];            // bit i of the 128: slot i is free
 void ResetJumpTable();                  // every slot free
 
-// Area section.
+// The area section and the header, as far as the statements set them.
 extern int32_t SetupPtr;                // Setup record of the area object
 
 // Header bounds as far as set, for the warnings.
@@ -80,6 +97,7 @@ struct HeaderBounds {
     LatBound north, south;              // MaxNorth, MinNorth
 };
 extern HeaderBounds Bounds;
+void ResetAreaAndBounds();
 
 // ---- Compiler entry points -------------------------------------------------
 // What the command line asks of a run; a run with two plain file names
@@ -114,6 +132,7 @@ extern std::string* DiagnosticSink;     // capture of file:line: lines, or null 
 extern long ErrorCount;                 // error lines printed in this run
 extern long WarningCount;               // warning lines printed in this run
 extern bool ConsoleLost;                // standard output could not be written
+void ResetConsole();                    // no lines counted, the console writable
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // An echo line (ID word, jump tag, vector set); -q leaves them out.
 void Echo(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -20,6 +20,7 @@ int32_t RangePtr[MaxRanges];
 uint8_t OpenCommand = 0;
 int32_t OpenPtr = 0;
 int16_t PointCount = 0;
+uint64_t ListLength = 0;
 int16_t AutoVec = 0;
 int16_t PointEast[MaxPoints];
 int16_t PointAlt[MaxPoints];
@@ -40,34 +41,58 @@ HeaderBounds Bounds;
 CompileOptions Options;
 std::string SourceName;
 
-// Puts every global back to its value at program start, so that one process
-// can compile many sources one after another.
-void ResetCompiler() {
+void ResetLine() {
     std::memset(buf, 0, sizeof buf);
     for (auto& slot : Token) slot[0] = '\0';   // empty slots; the rest of each is never read
+}
+
+void ResetRun() {
     SecNum = -1;
     AbsPtr = 0;
     LineNum = 0;
     Fail = 0;
     SecPtr = 0;
+}
+
+void ResetRanges() {
     RangeList = 0;
     RangeNum = 0;
     LastRange = 0;
     InRange = 0;
     std::memset(RangePtr, 0, sizeof RangePtr);
+}
+
+void ResetOpenCommand() {
     OpenCommand = 0;
     OpenPtr = 0;
     PointCount = 0;
+    ListLength = 0;
     AutoVec = 0;
+}
+
+void ResetPointTable() {
     std::memset(PointEast, 0, sizeof PointEast);
     std::memset(PointAlt, 0, sizeof PointAlt);
     std::memset(PointNorth, 0, sizeof PointNorth);
     std::memset(PolyPoint, 0, sizeof PolyPoint);
-    ResetJumpTable();
+}
+
+void ResetAreaAndBounds() {
     SetupPtr = 0;
     Bounds = HeaderBounds();
-    ErrorCount = 0;
-    WarningCount = 0;
-    ConsoleLost = false;
+}
+
+// Puts every global back to its value at program start, so that one process
+// can compile many sources one after another. The options stay: they are set
+// for the run before it starts.
+void ResetCompiler() {
+    ResetLine();
+    ResetRun();
+    ResetRanges();
+    ResetOpenCommand();
+    ResetPointTable();
+    ResetJumpTable();
+    ResetAreaAndBounds();
+    ResetConsole();
     ForgetCompiledFiles();
 }

@@ -126,13 +126,8 @@ void CompileLine() {
 }
 
 void ResetObjectSection() {
-    RangeList = 1;
-    RangeNum = 0;
-    LastRange = 0;
-    InRange = 0;
-    OpenCommand = 0;
-    std::memset(RangePtr, 0, sizeof RangePtr);
+    ResetRanges();
+    RangeList = 1;                      // the section's range list opens
+    ResetOpenCommand();
     ResetJumpTable();
-    PointCount = 0;
-    AutoVec = 0;
 }

@@ -254,6 +254,12 @@ void ErrorList(int32_t line, const char* format, va_list args) {
 
 // A console that cannot be written (a closed pipe, a full disk) is given up
 // on: the run goes on without it and ends with exit status 1.
+void ResetConsole() {
+    ErrorCount = 0;
+    WarningCount = 0;
+    ConsoleLost = false;
+}
+
 void FlushConsole() {
     if (!ConsoleLost && ConsoleUsed > 0 && std::fwrite(ConsoleBlock, 1, ConsoleUsed, stdout) != ConsoleUsed)
         ConsoleLost = true;

@@ -29,10 +29,6 @@ constexpr double VectorScale = 32767.0;         // a unit vector is 32767 long
 constexpr uint32_t DistanceScale = 32767;       // distance units per unit
 constexpr double ZeroSquares = 1e-7;            // below: the points span no plane
 
-// Entries of the open list, counted past the 16 bits of PointCount, whose
-// low 16 bits it always matches.
-uint64_t ListLength = 0;
-
 // The three 16-bit components of a vector or a point.
 struct Triple {
     int16_t east;
