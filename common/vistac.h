@@ -153,6 +153,10 @@ void SyntaxError();                     // "Syntax error <command word>", fatal
 // ("" for none), numbered from first + shift in "Syntax error : <word>
 // parameter <n> (<label>) missing"; fatal. True when one is missing.
 bool MissingParameter(std::initializer_list<const char*> labels, int first = 1, int shift = 0);
+// The one test of required parameters: the first of tokens first to
+// first + count - 1 that is empty, or 0 when none is. Statements with
+// messages of their own word them around it.
+int FirstMissingParameter(int first, int count);
 
 // ---- Warnings --------------------------------------------------------------
 // Likely mistakes that compile all the same. With -W each is reported as
@@ -238,9 +242,18 @@ int32_t CopyCompiledFile(const char* name);
 void ForgetCompiledFiles();             // drops the files kept from earlier Links
 
 // ---- Header and sections ---------------------------------------------------
+// The statement tables, their rows and their one dispatcher are in
+// records.h and dispatch.cpp; the handlers below are named in the rows.
 void CompileLine();
 void ResetObjectSection();
-int32_t SectionSlot(int section);       // header offset of a section slot
+void CompileId(uint8_t);
+void CompileBound(uint8_t bound);       // the row of the bound in rec::Bounds
+void CompileSection(uint8_t);
+int32_t SectionSlot(int section);       // header offset of a section slot (rec::SectionSlot)
+// Finds the command word in a statement table and runs its row: true when
+// the table knows the word, whatever the row then reported.
+struct StatementTable;
+bool CompileStatement(const StatementTable& table);
 
 // ---- Range bookkeeping of sections 9, 11 and 1 to 6 ------------------------
 void PutEndByte();                      // the 0 byte ending a list or object
@@ -279,8 +292,11 @@ int EncodeDeg(const char* text, uint8_t* out);
 
 // ---- Object section --------------------------------------------------------
 void CompileObjectLine();
+void CompileLatRange();
+void CompileRangeObject();
 int CompileObjectCommand();
 int CompileExtendedCommand();
+void CompileBrightness(uint8_t opcode);
 
 void PutOpcode(uint8_t opcode);
 void PutOpcodeValue(uint8_t opcode, int16_t value);
@@ -295,12 +311,12 @@ void CompileJump(uint8_t opcode);
 void CompileFarJump();
 void CompileFarJumpFixed(uint8_t opcode);
 
-void CompileLink();
-void CompileBitmap();
-void CompilePalette();
-void CompileSetVar();
-void CompileVarRangeJump();
-void CompileVecRangeJump();
+void CompileLink(uint8_t);
+void CompileBitmap(uint8_t opcode);
+void CompilePalette(uint8_t opcode);
+void CompileSetVar(uint8_t opcode);
+void CompileVarRangeJump(uint8_t opcode);
+void CompileVecRangeJump(uint8_t opcode);
 
 void CompilePoints(uint8_t opcode);
 void CompileVecPoly(uint8_t opcode);
@@ -315,19 +331,28 @@ void CompileTexPointLine();
 void CompilePolyLine();
 void SetSurfaceVector();
 
-void CompileRunway();
+void CompileRunway(uint8_t opcode);
 void CompileRunwayLine();
+void CompileRunwayField(uint8_t field); // the row of the field in rec::RunwayFields
 
-void CompileTextureWindow();
+void CompileTextureWindow(uint8_t opcode);
 void CompileRefPoint(uint8_t opcode);
-void CompileRotatedCall();
-void CompileDotLine();
-void CompileJumpOnVarNot();
-void CompileBuilding();
-void CompileRunwayCall();
-void CompileBinary();
+void CompileRotatedCall(uint8_t opcode);
+void CompileDotLine(uint8_t opcode);
+void CompileJumpOnVarNot(uint8_t opcode);
+void CompileBuilding(uint8_t opcode);
+void CompileRunwayCall(uint8_t opcode);
+void CompileBinary(uint8_t);
 void CompileRoadMoveTo(uint8_t opcode);
 
 // ---- Area and block sections -----------------------------------------------
 void CompileAreaLine();
+void CompileArea();
+void CompileEndArea();
+void CompileAreaEor();
+void CompileAreaObject();
+void CompileSetup();
+void CompileDescription();
 void CompileBlockLine(int section);
+void CompileBlockLatRange();
+void CompileBlock();

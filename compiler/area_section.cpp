@@ -2,28 +2,18 @@
 // area object per entry holding its Setup record and description.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "keyword_index.h"
+#include "records.h"
 #include "vistac.h"
 
 namespace {
 
-constexpr uint8_t AreaOpcode = 1;
-constexpr uint8_t SetupOpcode = 3;
-constexpr int32_t AreaHeadSize = 7;       // opcode, length, object offset
-constexpr int32_t AreaPointerOffset = 3;  // object offset inside an entry
 constexpr size_t AreaNameStart = 5;       // "Area" and one separator, from the keyword
 constexpr size_t DescriptionStart = 12;   // "Description" and one separator
-
-// Setup record layout.
-constexpr int32_t SetupSize = 37;
-constexpr int32_t SetupLengthOffset = 1;
-constexpr int32_t SetupLatOffset = 3;
-constexpr int32_t SetupLonOffset = 7;
-constexpr int32_t SetupAltOffset = 11;
-constexpr int32_t SetupHeadingOffset = 15;
-constexpr int32_t SetupTextOffset = 27;
-constexpr char DefaultDescription[] = "undefined";
-static_assert(SetupTextOffset + sizeof DefaultDescription == SetupSize);
+constexpr size_t DefaultTextSize = std::char_traits<char>::length(rec::Setup.defaultText) + 1;
+static_assert(rec::Setup.text + DefaultTextSize == rec::Setup.size);
 
 // A piece of the raw line in buf.
 struct LineText {
@@ -42,6 +32,8 @@ LineText TextFrom(size_t start) {
     return {buf + start, length - start};
 }
 
+}  // namespace
+
 // Area <name>: an entry with the name taken from the sixth character on,
 // counted from the keyword.
 void CompileArea() {
@@ -55,10 +47,10 @@ void CompileArea() {
     }
     LineText name = TextFrom(AreaNameStart);
     if (name.length == 0) FatalError("Area name missing");  // written all the same
-    int32_t length = AreaHeadSize + static_cast<int32_t>(name.length) + 1;
-    RangePtr[RangeNum] = AbsPtr + AreaPointerOffset;
+    int32_t length = rec::AreaEntry.size + static_cast<int32_t>(name.length) + 1;
+    RangePtr[RangeNum] = AbsPtr + rec::AreaEntry.pointer;
     SeekOut(AbsPtr);
-    PutByte(AreaOpcode);
+    PutByte(rec::AreaEntry.opcode);
     PutWord(static_cast<uint16_t>(length));
     PutLong(0);                                  // filled in by the object's ":"
     PutBytes(name.text, name.length);
@@ -98,23 +90,23 @@ void CompileSetup() {
     }
     if (MissingParameter({"", "", "", ""})) return;
     SetupPtr = AbsPtr;
-    static const uint8_t zeros[SetupTextOffset - SetupLatOffset] = {};
+    static const uint8_t zeros[rec::Setup.text - rec::Setup.lat] = {};
     SeekOut(AbsPtr);
-    PutByte(SetupOpcode);
-    PutWord(SetupSize);
+    PutByte(rec::Setup.opcode);
+    PutWord(rec::Setup.size);
     PutBytes(zeros, sizeof zeros);
-    PutBytes(DefaultDescription, sizeof DefaultDescription);
+    PutBytes(rec::Setup.defaultText, DefaultTextSize);
     // Each field is sought by itself: a rejected value writes nothing and
     // leaves its field zero without moving the fields after it.
-    SeekOut(SetupPtr + SetupLatOffset);
-    WriteLat(Token[1], "Du");
-    SeekOut(SetupPtr + SetupLonOffset);
-    WriteLon(Token[2], "Du");
-    SeekOut(SetupPtr + SetupAltOffset);
-    WriteAlt(Token[3], "Du");
-    SeekOut(SetupPtr + SetupHeadingOffset);
+    SeekOut(SetupPtr + rec::Setup.lat);
+    WriteLat(Token[1], rec::Setup.unit);
+    SeekOut(SetupPtr + rec::Setup.lon);
+    WriteLon(Token[2], rec::Setup.unit);
+    SeekOut(SetupPtr + rec::Setup.alt);
+    WriteAlt(Token[3], rec::Setup.unit);
+    SeekOut(SetupPtr + rec::Setup.heading);
     WriteDeg(Token[4]);
-    AbsPtr += SetupSize;
+    AbsPtr += rec::Setup.size;
 }
 
 // Description <text>: replaces the Setup record's text, taken from the
@@ -134,39 +126,15 @@ void CompileDescription() {
         return;
     }
     LineText text = TextFrom(DescriptionStart);
-    int32_t length = SetupTextOffset + static_cast<int32_t>(text.length) + 1;
-    PatchWord(SetupPtr + SetupLengthOffset, static_cast<uint16_t>(length));
-    SeekOut(SetupPtr + SetupTextOffset);
+    int32_t length = rec::Setup.text + static_cast<int32_t>(text.length) + 1;
+    PatchWord(SetupPtr + rec::Setup.length, static_cast<uint16_t>(length));
+    SeekOut(SetupPtr + rec::Setup.text);
     PutBytes(text.text, text.length);
     PutByte(0);
     AbsPtr = SetupPtr + length;
 }
 
-// The statements of the area section, in the order they are tried.
-struct AreaStatement {
-    const char* keyword;
-    void (*compile)();
-    int uses;                           // parameters, or HandlerCounts
-};
-
-constexpr AreaStatement AreaStatements[] = {
-    {"Area", CompileArea, HandlerCounts},           // the rest of the line
-    {"EndArea", CompileEndArea, 0},
-    {"EOR", CompileAreaEor, 0},
-    {":", CompileAreaObject, 0},
-    {"Setup", CompileSetup, 4},
-    {"Description", CompileDescription, HandlerCounts},
-};
-
-}  // namespace
-
 void CompileAreaLine() {
-    for (const AreaStatement& statement : AreaStatements) {
-        if (Same(Token[0], statement.keyword)) {
-            statement.compile();
-            if (statement.uses != HandlerCounts) CheckExtraWords(statement.uses);
-            return;
-        }
-    }
-    LineError("Unrecognized command word %s", Token[0]);
+    static const StatementTable area(rec::AreaSection);
+    if (!CompileStatement(area)) LineError("Unrecognized command word %s", Token[0]);
 }

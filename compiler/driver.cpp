@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "records.h"
 #include "safe_files.h"
 #include "tool_files.h"
 #include "vistac.h"
@@ -209,10 +210,10 @@ bool StartTarget(const char* source, const char* target) {
         FileError("\n", target, "Creation Error.");
         return false;
     }
-    static const uint8_t header[128] = {};
+    static const uint8_t header[rec::HeaderSize] = {};
     PutBytes(header, sizeof header);
     LineNum = 1;
-    AbsPtr = 128;
+    AbsPtr = rec::HeaderSize;
     PutBytes(BannerText, sizeof BannerText - 1);
     AbsPtr += static_cast<int32_t>(sizeof BannerText - 1);
     return true;

@@ -2,16 +2,10 @@
 // names, variables and the two range jumps.
 #include <cstddef>
 
+#include "records.h"
 #include "vistac.h"
 
 namespace {
-
-constexpr uint8_t BitmapOpcode = 0x18;
-constexpr uint8_t PaletteOpcode = 0x19;
-constexpr uint8_t VarRangeJumpOpcode = 0x24;
-constexpr uint8_t VecRangeJumpOpcode = 0x25;
-constexpr uint8_t SetVarOpcode = 0x26;
-constexpr int16_t JumpField = 2;
 
 // Name field: eight name characters, '.', three extension characters.
 constexpr int NameFieldSize = 12;
@@ -41,71 +35,74 @@ int16_t OptionalDec16(int slot, int16_t fallback) {
 }
 
 // Writes the opcode word and a zero distance at AbsPtr and leaves a jump
-// reference to the tag; the rest of the record follows at AbsPtr + 4.
+// reference to the tag; the rest of the record follows right behind. AbsPtr
+// stays at the record's start.
 void PutJumpHead(uint8_t opcode, const char* tag) {
-    int32_t start = AbsPtr;
-    PutOpcodeValue(opcode, 0);
-    AddJumpRef(start, JumpField, tag);
     SeekOut(AbsPtr);
+    PutByte(opcode);
+    PutByte(0);
+    PutWord(0);                         // the distance, filled by the tag line
+    AddJumpRef(AbsPtr, rec::JumpDistance, tag);
+    SeekOut(AbsPtr + rec::JumpSize);
 }
 
 }  // namespace
 
 // Link <file>: the bytes of a compiled file, unchanged.
-void CompileLink() {
+void CompileLink(uint8_t) {
     if (MissingParameter({"object file name"})) return;
     int32_t length = CopyCompiledFile(Token[1]);
     if (length > 0) AbsPtr += length;
 }
 
 // Bitmap <file> [a] [b] [c]: a 24-byte record naming a bitmap file.
-void CompileBitmap() {
+void CompileBitmap(uint8_t opcode) {
     if (MissingParameter({"bitmap name"})) return;
     SeekOut(AbsPtr);
-    PutByte(BitmapOpcode);
+    PutByte(opcode);
     PutByte(0);
     PutWord(0);
     PutTriple(OptionalDec16(2, 0), OptionalDec16(4, 1), OptionalDec16(3, 0));
     PutNameField(Token[1]);
     PutWord(0);
-    AbsPtr += 24;
+    AbsPtr += rec::BitmapSize;
 }
 
 // Palette <file>: a 16-byte record naming a palette file.
-void CompilePalette() {
+void CompilePalette(uint8_t opcode) {
     if (MissingParameter({"bitmap name"})) return;
     SeekOut(AbsPtr);
-    PutByte(PaletteOpcode);
+    PutByte(opcode);
     PutByte(0);
     PutNameField(Token[1]);
     PutWord(0);
-    AbsPtr += 16;
+    AbsPtr += rec::PaletteSize;
 }
 
 // SetVar <var> <value>: both hexadecimal, 6 bytes.
-void CompileSetVar() {
+void CompileSetVar(uint8_t opcode) {
     if (MissingParameter({"var #", "value"})) return;
     SeekOut(AbsPtr);
-    PutByte(SetVarOpcode);
+    PutByte(opcode);
     PutByte(0);
     PutWord(static_cast<uint16_t>(HexValue(Token[1])));
     PutWord(static_cast<uint16_t>(HexValue(Token[2])));
-    AbsPtr += 6;
+    AbsPtr += rec::SetVarSize;
 }
 
 // VarRangeJump <type> <min> <max> <tag>: 10 bytes.
-void CompileVarRangeJump() {
+void CompileVarRangeJump(uint8_t opcode) {
     if (MissingParameter({"Var Type", "Min Value", "Max Value", "Jump Target"})) return;
-    PutJumpHead(VarRangeJumpOpcode, Token[4]);
+    PutJumpHead(opcode, Token[4]);
     PutTokenTriple(1);
-    AbsPtr += 6;
+    AbsPtr += rec::VarRangeJumpSize;
 }
 
 // VecRangeJump <vE> <vA> <vN> <range> <tag>: 14 bytes, the range 32-bit.
-void CompileVecRangeJump() {
+void CompileVecRangeJump(uint8_t opcode) {
     if (MissingParameter({"vE", "vA", "vN", "range", "Jump Target"})) return;
-    PutJumpHead(VecRangeJumpOpcode, Token[5]);
+    PutJumpHead(opcode, Token[5]);
     PutTokenTriple(1);
     PutLong(DecValue(Token[4]));
-    AbsPtr += 10;
+    AbsPtr += rec::VecRangeJumpSize;
 }

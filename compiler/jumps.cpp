@@ -5,24 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "records.h"
 #include "vistac.h"
 
 namespace {
 
-constexpr int16_t JumpField = 2;        // distance field of most records
-constexpr int16_t FarJumpField = 10;    // distance field of a FarJump record
 constexpr uint32_t MaxDistance = 65535; // the field has 16 bits
 constexpr size_t MaxTagLength = JumpTagSize - 1;
 
-// FarJump record offsets and the bounds of its three range classes.
-constexpr int32_t FarJumpSize = 12;
-constexpr int32_t FarLatOffset = 1;
-constexpr int32_t FarLonOffset = 5;
-constexpr int32_t FarRangeOffset = 9;
-constexpr uint8_t NearOpcode = 0x05;    // 1 to 22 km
-constexpr uint8_t MiddleOpcode = 0x08;  // 23 to 69 km
-constexpr uint8_t FarOpcode = 0x0B;     // 70 to 255 km
-constexpr int16_t MaxFarRange = 255;
 
 // Reports a tag that lacks its ':' or is too long for a slot; true if bad.
 bool BadTag(const char* tag) {
@@ -87,37 +77,26 @@ void CheckFarJumpParameters() {
         "Arguement 3 (Range)missing %s",
         "Arguement 4 (jump target)missing %s",
     };
-    for (int i = 1; i <= 4; ++i) {
-        if (IsEmpty(Token[i])) {
-            FatalError(missing[i - 1], Token[0]);
-            return;
-        }
-    }
+    if (int i = FirstMissingParameter(1, 4)) FatalError(missing[i - 1], Token[0]);
 }
 
 // Writes a 12-byte FarJump record: opcode, position, range byte and the
 // reference to the tag in parameter 4. A rejected position leaves its field 0.
 void PutFarJump(uint8_t opcode, uint8_t rangeByte) {
-    static const uint8_t blank[FarJumpSize - 1] = {};
+    static const uint8_t blank[rec::FarJumpSize - 1] = {};
     SeekOut(AbsPtr);
     PutByte(opcode);
     PutBytes(blank, sizeof blank);
-    SeekOut(AbsPtr + FarLatOffset);
+    SeekOut(AbsPtr + rec::FarJumpLat);
     WriteLat(Token[1], "Lm");
-    SeekOut(AbsPtr + FarLonOffset);
+    SeekOut(AbsPtr + rec::FarJumpLon);
     WriteLon(Token[2], "Du");
-    SeekOut(AbsPtr + FarRangeOffset);
+    SeekOut(AbsPtr + rec::FarJumpRange);
     PutByte(rangeByte);
-    AddJumpRef(AbsPtr, FarJumpField, Token[4]);
-    AbsPtr += FarJumpSize;
+    AddJumpRef(AbsPtr, rec::FarJumpDistance, Token[4]);
+    AbsPtr += rec::FarJumpSize;
 }
 
-// The FarJump opcode of a range in km: the class of the range.
-uint8_t FarJumpOpcode(int16_t range) {
-    if (range > 69) return FarOpcode;
-    if (range > 22) return MiddleOpcode;
-    return NearOpcode;
-}
 
 }  // namespace
 
@@ -192,8 +171,8 @@ void CompileJump(uint8_t opcode) {
         return;
     }
     int32_t start = AbsPtr;
-    PutOpcodeValue(opcode, 0);
-    AddJumpRef(start, JumpField, Token[1]);
+    PutOpcodeValue(opcode, 0);             // a record of rec::JumpSize
+    AddJumpRef(start, rec::JumpDistance, Token[1]);
 }
 
 // FarJump <lat> <lon> <km> <tag>: the opcode follows from the range, and the
@@ -202,7 +181,7 @@ void CompileJump(uint8_t opcode) {
 void CompileFarJump() {
     CheckFarJumpParameters();
     int16_t range = Dec16(Token[3]);
-    if (range > MaxFarRange)
+    if (range > rec::MaxFarRange)
         FatalError("Range too large %s", Token[0]);
     else if (range == 0)
         FatalError("Range 0km %s", Token[0]);
@@ -210,7 +189,7 @@ void CompileFarJump() {
         Warn(Trap::NegativeRange, Token[0], Token[3]);
     else if (range % 2 != 0)            // the range byte holds half of it
         Warn(Trap::OddRange, Token[0], Token[3], std::to_string(range / 2 * 2).c_str());
-    PutFarJump(FarJumpOpcode(range), static_cast<uint8_t>(range / 2));
+    PutFarJump(rec::FarJumpOpcode(range), static_cast<uint8_t>(range / 2));
 }
 
 // FarJump05, FarJump08, FarJump0B: a fixed opcode and a hexadecimal range byte.

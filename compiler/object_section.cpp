@@ -1,15 +1,19 @@
 // Structure of the object section (section 9): the range list of LatRange
 // entries, the range objects opened by ":" and closed by EOR, and EndSec.
 // Every other line inside a range object goes to the two keyword tables.
+#include "keyword_index.h"
+#include "records.h"
 #include "vistac.h"
 
 namespace {
 
-constexpr uint8_t LatRangeOpcode = 0x15;
-constexpr int32_t LatRangeSize = 9;
-constexpr int32_t FirstLatOffset = 1;
-constexpr int32_t SecondLatOffset = 3;
-constexpr int32_t ObjectPtrOffset = 5;
+// An object command: the first keyword table, then the second.
+void CompileRangeCommand() {
+    if (InRange == 1 && (CompileObjectCommand() != 0 || CompileExtendedCommand() != 0)) return;
+    LineError("Unrecognized command word %s", Token[0]);
+}
+
+}  // namespace
 
 // LatRange <lat> <lat>: one 9-byte entry of the range list.
 void CompileLatRange() {
@@ -25,17 +29,17 @@ void CompileLatRange() {
         FatalError("Too many LatRange definitions");
         return;
     }
-    RangePtr[RangeNum] = AbsPtr + ObjectPtrOffset;
-    static const uint8_t blank[LatRangeSize - 1] = {};
+    RangePtr[RangeNum] = AbsPtr + rec::LatRange.pointer;
+    static const uint8_t blank[rec::LatRange.size - 1] = {};
     SeekOut(AbsPtr);
-    PutByte(LatRangeOpcode);
+    PutByte(rec::LatRange.opcode);
     PutBytes(blank, sizeof blank);      // a rejected latitude leaves its field 0
-    SeekOut(AbsPtr + FirstLatOffset);
-    WriteLat(Token[1], "I2");
-    SeekOut(AbsPtr + SecondLatOffset);
-    WriteLat(Token[2], "I2");
+    SeekOut(AbsPtr + rec::LatRangeFirst);
+    WriteLat(Token[1], rec::LatRangeUnit);
+    SeekOut(AbsPtr + rec::LatRangeSecond);
+    WriteLat(Token[2], rec::LatRangeUnit);
     RangeNum += 1;
-    AbsPtr += LatRangeSize;
+    AbsPtr += rec::LatRange.size;
 }
 
 // ":": opens the range object of the next LatRange entry; a polygon still
@@ -44,29 +48,8 @@ void CompileRangeObject() {
     if (OpenRangeObject("LatRange")) AutoVec = 0;
 }
 
-// An object command: the first keyword table, then the second.
-void CompileRangeCommand() {
-    if (InRange == 1 && (CompileObjectCommand() != 0 || CompileExtendedCommand() != 0)) return;
-    LineError("Unrecognized command word %s", Token[0]);
-}
-
-}  // namespace
-
+// The structure statements first, then the object commands.
 void CompileObjectLine() {
-    const char* word = Token[0];
-    if (Same(word, "LatRange")) {
-        CompileLatRange();
-        CheckExtraWords(2);
-    } else if (Same(word, "EndSec")) {
-        CompileRangeEndSec();
-        CheckExtraWords(0);
-    } else if (Same(word, "EOR")) {
-        CompileRangeEor();
-        CheckExtraWords(0);
-    } else if (Same(word, ":")) {
-        CompileRangeObject();
-        CheckExtraWords(0);
-    } else {
-        CompileRangeCommand();
-    }
+    static const StatementTable structure(rec::ObjectSection);
+    if (!CompileStatement(structure)) CompileRangeCommand();
 }

@@ -9,21 +9,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "records.h"
 #include "vistac.h"
 
 namespace {
 
-constexpr int32_t PointListCountOffset = 4;     // count field of a Points header
-constexpr int32_t PolyCountOffset = 2;          // count field of a polygon header
-constexpr int32_t PointListHeaderSize = 6;
-constexpr int32_t VecPolyHeaderSize = 16;
-constexpr int32_t PlanePolyHeaderSize = 14;
-constexpr int32_t ColorRecordSize = 4;
-constexpr int32_t PointDefSize = 6;             // East, altitude, North
-constexpr int32_t VecPointDefSize = 12;         // point and its vector
-constexpr int32_t TexPointDefSize = 6;          // point number, bitmap X, Y
-constexpr int32_t PointNumberSize = 2;
-constexpr int32_t VectorOffset = 2;             // automatic fields, behind the count
 
 constexpr double VectorScale = 32767.0;         // a unit vector is 32767 long
 constexpr uint32_t DistanceScale = 32767;       // distance units per unit
@@ -190,7 +180,7 @@ void SetVecPolyVector(Triple oriented, double length, uint64_t count) {
     Triple c = Centre(count);
     Echo("\rLine %ld : Vector Set -- %ddE, %ddA, %ddN ; %dvE, %dvA, %dvN\r\n", static_cast<long>(LineNum),
         c.east, c.alt, c.north, v.east, v.alt, v.north);
-    SeekOut(OpenPtr + VectorOffset);
+    SeekOut(OpenPtr + (rec::PolyVector - rec::PolyCount));   // the vector behind the count
     PutTriple(c.east, c.alt, c.north);
     PutTriple(v.east, v.alt, v.north);
 }
@@ -201,7 +191,7 @@ void SetPlaneVector(Triple raw, Triple oriented, double length, int p0) {
     int32_t dist = PlaneDistance(raw, p0, length);
     Echo("\rLine %ld : Vector Set -- %dvE, %dvA, %dvN ; Dist = %ld\r\n", static_cast<long>(LineNum), v.east,
         v.alt, v.north, static_cast<long>(dist));
-    SeekOut(OpenPtr + VectorOffset);
+    SeekOut(OpenPtr + (rec::PolyVector - rec::PolyCount));   // the vector behind the count
     PutTriple(v.east, v.alt, v.north);
     PutLong(dist);
 }
@@ -214,13 +204,13 @@ void SetPlaneVector(Triple raw, Triple oriented, double length, int p0) {
 void CompilePoints(uint8_t opcode) {
     if (MissingParameter({"first point #"})) return;
     int16_t first = Dec16(Token[1]);
-    OpenList(opcode, AbsPtr + PointListCountOffset);
+    OpenList(opcode, AbsPtr + rec::PointListCount);
     SeekOut(AbsPtr);
     PutByte(opcode);
     PutByte(0);
     PutWord(static_cast<uint16_t>(first));
     PutWord(0);
-    AbsPtr += PointListHeaderSize;
+    AbsPtr += rec::PointListHead;
 }
 
 // VecPoly dE dA dN vE vA vN, or VecPoly auto / -auto: the 16-byte header.
@@ -235,14 +225,14 @@ void CompileVecPoly(uint8_t opcode) {
         vector = {Dec16(Token[4]), Dec16(Token[5]), Dec16(Token[6])};
     }
     AutoVec = mode;
-    OpenList(opcode, AbsPtr + PolyCountOffset);
+    OpenList(opcode, AbsPtr + rec::PolyCount);
     SeekOut(AbsPtr);
     PutByte(opcode);
     PutByte(0);
     PutWord(0);
     PutTriple(centre.east, centre.alt, centre.north);
     PutTriple(vector.east, vector.alt, vector.north);
-    AbsPtr += VecPolyHeaderSize;
+    AbsPtr += rec::VecPolyHead;
 }
 
 // TexPoly, TexPoly7a, ShadedPoly, 3DPoly: vE vA vN dist, or auto / -auto:
@@ -263,14 +253,14 @@ void CompilePlanePoly(uint8_t opcode) {
 }
 
 void OpenPlaneList(uint8_t opcode, int16_t east, int16_t alt, int16_t north, int32_t distance) {
-    OpenList(opcode, AbsPtr + PolyCountOffset);
+    OpenList(opcode, AbsPtr + rec::PolyCount);
     SeekOut(AbsPtr);
     PutByte(opcode);
     PutByte(0);
     PutWord(0);
     PutTriple(east, alt, north);
     PutLong(distance);
-    AbsPtr += PlanePolyHeaderSize;
+    AbsPtr += rec::PlanePolyHead;
 }
 
 // ShadedColor, LineColor, SurfaceColor: one decimal word (low byte, high
@@ -291,7 +281,7 @@ void CompileColor(uint8_t opcode) {
     PutByte(0);
     PutByte(first);
     PutByte(second);
-    AbsPtr += ColorRecordSize;
+    AbsPtr += rec::ColorSize;
 }
 
 // ---- Continuation lines --------------------------------------------------------
@@ -308,7 +298,7 @@ void CompilePointLine() {
     SeekOut(AbsPtr);
     PutTriple(point.east, point.alt, point.north);
     StorePoint(CountEntry(), point);
-    AbsPtr += PointDefSize;
+    AbsPtr += rec::PointEntry;
 }
 
 // A line of a VecPoints list: a point and its vector, or the closing line.
@@ -326,7 +316,7 @@ void CompileVecPointLine() {
     PutTriple(point.east, point.alt, point.north);
     PutTokenTriple(3);
     StorePoint(CountEntry(), point);
-    AbsPtr += VecPointDefSize;
+    AbsPtr += rec::VecPointEntry;
 }
 
 // A line of a TexPoly or TexPoly7a list: point number, bitmap X and Y, or
@@ -342,7 +332,7 @@ void CompileTexPointLine() {
     SeekOut(AbsPtr);
     PutTriple(entry.east, entry.alt, entry.north);
     CountEntry();
-    AbsPtr += TexPointDefSize;
+    AbsPtr += rec::TexPointEntry;
 }
 
 // A line of point numbers of a VecPoly, ShadedPoly, 3DPoly or TextureWindow
@@ -360,7 +350,7 @@ void CompilePolyLine() {
         int16_t number = Dec16(Token[i]);
         SeekOut(AbsPtr);
         PutWord(static_cast<uint16_t>(number));
-        AbsPtr += PointNumberSize;
+        AbsPtr += rec::PointNumberEntry;
         uint64_t index = CountEntry();
         if (index < MaxPoints) PolyPoint[index] = number;  // only the first 1000 are kept
     }

@@ -1,0 +1,399 @@
+// The records of an FS5 scenery file and the statements that write them,
+// described once: the compiler writes every record from here, and the
+// reader reads them back from here. For each record: its keyword, opcode,
+// size and fields (offset, width, unit, default), its word tables, and for
+// each keyword the drawing states that take it, the state it enters, the
+// number of parameters it uses and the routine that compiles it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+#include "vistac.h"
+
+namespace rec {
+
+// ---- The file header ---------------------------------------------------------
+constexpr int32_t HeaderSize = 128;     // then the banner, then the sections
+constexpr int32_t IdOffset = 0;         // the identifier word
+
+// A bound of the area the scenery covers.
+struct Bound {
+    const char* keyword;
+    int32_t offset;
+    bool latitude;                      // else a longitude
+    const char* unit;                   // encoder unit code of the field
+};
+inline constexpr Bound Bounds[] = {
+    {"MaxNorth", 2, true, "Lm"},
+    {"MinNorth", 6, true, "Lm"},
+    {"MaxEast", 10, false, "Du"},
+    {"MinEast", 14, false, "Du"},
+};
+
+// Header offset of the 4-byte file position of a section.
+constexpr int32_t SectionSlot(int section) {
+    if (section == 0) return 18;
+    if (section <= 15) return 22 + 4 * section;
+    return 38 + 4 * section;
+}
+
+// ---- Range lists ---------------------------------------------------------------
+// A range entry of a section's list: its opcode, its size and where the
+// position of its object lies, relative to the section's start.
+struct RangeEntry {
+    uint8_t opcode;
+    int32_t size;
+    int32_t pointer;
+};
+
+// Section 9: a band of two latitudes.
+inline constexpr RangeEntry LatRange = {0x15, 9, 5};
+constexpr int32_t LatRangeFirst = 1;    // the two latitudes, unit "I2"
+constexpr int32_t LatRangeSecond = 3;
+inline constexpr const char* LatRangeUnit = "I2";
+
+// Sections 1 to 6: a band by its number.
+inline constexpr RangeEntry BlockRange = {0x16, 7, 3};
+constexpr int32_t BlockRangeValue = 1;  // 16 bits
+
+// Section 11: an area by its name, which follows the head.
+inline constexpr RangeEntry AreaEntry = {0x01, 7, 3};
+constexpr int32_t AreaLengthOffset = 1; // 16-bit length of the entry
+
+// ---- Area and block records --------------------------------------------------
+// The Setup record of an area object; a Description rewrites its length and
+// its text.
+struct SetupLayout {
+    uint8_t opcode = 0x03;
+    int32_t size = 37;
+    int32_t length = 1;                 // 16-bit length of the record
+    int32_t lat = 3, lon = 7, alt = 11; // 4 bytes each, unit "Du"
+    int32_t heading = 15;               // 2 bytes
+    int32_t text = 27;                  // NUL-terminated text
+    const char* unit = "Du";
+    const char* defaultText = "undefined";
+};
+inline constexpr SetupLayout Setup{};
+
+// A Block record of sections 1 to 6.
+struct BlockLayout {
+    uint8_t opcode = 0x04;
+    int32_t size = 10;
+    int32_t lonUnit = 1;                // 16 bits, decimal
+    int32_t selector2 = 3, selector3 = 4;  // a byte each, hexadecimal
+    int32_t type = 5;                   // 16 bits, hexadecimal
+    int32_t alt = 8;                    // 16 bits, decimal; the byte at 7 is 0
+};
+inline constexpr BlockLayout Block{};
+
+// ---- Object section: drawing states --------------------------------------------
+// OpenCommand holds one of these while a drawing is open.
+constexpr uint8_t Idle = 0;
+constexpr uint8_t SurfaceState = 5;     // after Surface: MoveToPt only
+constexpr uint8_t LineState = 7;        // after MoveTo: LineTo until EndLine
+constexpr uint8_t DrawState = 16;       // after MoveToPt: DrawToPt until EndDraw
+
+// The states a keyword is taken in, as a set of bits.
+constexpr unsigned InIdle = 1;
+constexpr unsigned InSurface = 2;
+constexpr unsigned InLine = 4;
+constexpr unsigned InDraw = 8;
+constexpr unsigned AnyState = ~0u;      // statements outside the object tables
+
+constexpr int KeepState = -1;           // the statement leaves OpenCommand alone
+constexpr int VariesInSize = -1;        // the record's size follows from its words
+
+// ---- Record sizes of the object section --------------------------------------------
+// Most records open with their opcode and a 0 byte; the sizes are the
+// whole record's, or its head's for a list that entries follow.
+constexpr int32_t StopSize = 1;         // a single 0 byte
+constexpr int32_t OpcodeSize = 2;       // the opcode word alone
+constexpr int32_t ValueSize = 4;        // the opcode word and one 16-bit value
+constexpr int32_t JumpSize = 4;         // the opcode word and a distance
+constexpr int32_t TripleSize = 8;       // the opcode word and three 16-bit values
+constexpr int32_t FarJumpSize = 12;
+constexpr int32_t BitmapSize = 24;
+constexpr int32_t PaletteSize = 16;
+constexpr int32_t PointListHead = 6;    // Points, VecPoints
+constexpr int32_t PointEntry = 6;       // East, altitude, North
+constexpr int32_t VecPointEntry = 12;   // a point and its vector
+constexpr int32_t VecPolyHead = 16;
+constexpr int32_t PlanePolyHead = 14;   // TexPoly, ShadedPoly, 3DPoly, TextureWindow
+constexpr int32_t TexPointEntry = 6;    // point number, bitmap X, Y
+constexpr int32_t PointNumberEntry = 2;
+constexpr int32_t VarRangeJumpSize = 10;
+constexpr int32_t VecRangeJumpSize = 14;
+constexpr int32_t SetVarSize = 6;
+constexpr int32_t RefPointSize = 32;
+constexpr int32_t RotatedCallSize = 10;
+constexpr int32_t DotLineSize = 16;
+constexpr int32_t JumpOnVarNotSize = 8;
+constexpr int32_t BuildingSize = 18;
+constexpr int32_t ColorSize = 4;
+constexpr int32_t RunwayCallSize = 10;
+inline constexpr uint16_t RunwayCallWords[] = {10, 24, 13, 70};   // behind the opcode word, always these
+constexpr int32_t RoadMoveToSize = 10;
+constexpr int32_t RunwaySize = 64;
+
+// ---- Statements ------------------------------------------------------------------
+// One keyword of a statement table, in the order the tables are tried.
+struct Statement {
+    const char* keyword;
+    void (*compile)(uint8_t opcode);    // null: the keyword writes nothing
+    uint8_t opcode = 0;                 // given to `compile`; for the object tables the record's
+    int32_t size = 0;                   // bytes written, or of the list's head; VariesInSize
+    int32_t entry = 0;                  // bytes per entry of the list the statement opens
+    int uses = HandlerCounts;           // parameters the statement uses
+    unsigned accepts = AnyState;        // drawing states that take it
+    int enters = KeepState;             // drawing state it enters before `compile` runs
+    void (*continuation)() = nullptr;   // the lines of the list or runway it opens
+    bool tagLine = false;               // stands for every word that begins with ':'
+};
+
+// The top-level statements, which fill the header and open the sections.
+inline constexpr Statement TopLevel[] = {
+    {"ID", CompileId, 0, 2, 0, 1},
+    {"MaxNorth", CompileBound, 0, 4, 0, 1},
+    {"MinNorth", CompileBound, 1, 4, 0, 1},
+    {"MaxEast", CompileBound, 2, 4, 0, 1},
+    {"MinEast", CompileBound, 3, 4, 0, 1},
+    {"Section", CompileSection, 0, 4, 0, 2},
+};
+
+// The structure of section 9: its range list, its range objects and its end.
+inline constexpr Statement ObjectSection[] = {
+    {"LatRange", [](uint8_t) { CompileLatRange(); }, LatRange.opcode, LatRange.size, 0, 2},
+    {"EndSec", [](uint8_t) { CompileRangeEndSec(); }, 0, 0, 0, 0},
+    {"EOR", [](uint8_t) { CompileRangeEor(); }, 0, 1, 0, 0},
+    {":", [](uint8_t) { CompileRangeObject(); }, 0, 0, 0, 0},
+};
+
+// The first keyword table of the object section. ORDER: the dispatcher
+// tries the rows from the top.
+inline constexpr Statement FirstTable[] = {
+    {"Stop", [](uint8_t) { CompileStop(); }, 0x00, StopSize, 0, 0, InIdle},
+    {"FarJump", [](uint8_t) { CompileFarJump(); }, 0x00, FarJumpSize, 0, 4, InIdle},
+    {"FarJump05", CompileFarJumpFixed, 0x05, FarJumpSize, 0, 4, InIdle},
+    {"FarJump08", CompileFarJumpFixed, 0x08, FarJumpSize, 0, 4, InIdle},
+    {"FarJump0B", CompileFarJumpFixed, 0x0B, FarJumpSize, 0, 4, InIdle},
+    {":", [](uint8_t) { DefineJumpTag(Token[0]); }, 0x00, 0, 0, 0, InIdle, KeepState, nullptr, true},
+    {"Surface", PutOpcode, 0x05, OpcodeSize, 0, 0, InIdle, SurfaceState},
+    {"MoveTo", CompileTriple, 0x06, TripleSize, 0, 3, InIdle, LineState},
+    {"LineTo", CompileTriple, 0x07, TripleSize, 0, 3, InLine},
+    {"EndLine", nullptr, 0x00, 0, 0, 0, InLine, Idle},
+    {"EndSurface", PutOpcode, 0x08, OpcodeSize, 0, 0, InDraw, Idle},
+    {"Jump", CompileJump, 0x0D, JumpSize, 0, 1, InIdle},
+    {"MoveToPt", CompilePointRef, 0x0F, ValueSize, 0, 1, InIdle | InSurface, DrawState},
+    {"DrawToPt", CompilePointRef, 0x10, ValueSize, 0, 1, InDraw},
+    {"EndDraw", nullptr, 0x00, 0, 0, 0, InDraw, Idle},
+    {"Call16", CompileJump, 0x16, JumpSize, 0, 1, InIdle},
+    {"Bitmap", CompileBitmap, 0x18, BitmapSize, 0, 4, InIdle},
+    {"Palette", CompilePalette, 0x19, PaletteSize, 0, 1, InIdle},
+    {"Points", CompilePoints, 0x1A, PointListHead, PointEntry, 1, InIdle, KeepState, CompilePointLine},
+    {"VecPoly", CompileVecPoly, 0x1D, VecPolyHead, PointNumberEntry, HandlerCounts, InIdle, KeepState, CompilePolyLine},
+    {"TexPoly", CompilePlanePoly, 0x20, PlanePolyHead, TexPointEntry, HandlerCounts, InIdle, KeepState, CompileTexPointLine},
+    {"TexPoly7a", CompilePlanePoly, 0x7A, PlanePolyHead, TexPointEntry, HandlerCounts, InIdle, KeepState, CompileTexPointLine},
+    {"Return", PutOpcode, 0x22, OpcodeSize, 0, 0, InIdle},
+    {"Call", CompileJump, 0x23, JumpSize, 0, 1, InIdle},
+    {"VarRangeJump", CompileVarRangeJump, 0x24, VarRangeJumpSize, 0, 4, InIdle},
+    {"VecRangeJump", CompileVecRangeJump, 0x25, VecRangeJumpSize, 0, 5, InIdle},
+    {"SetVar", CompileSetVar, 0x26, SetVarSize, 0, 2, InIdle},
+    {"Link", CompileLink, 0x00, VariesInSize, 0, 1, InIdle},
+};
+
+// The second keyword table, tried for every word the first does not know;
+// its keywords are taken only while no drawing is open. ORDER MATTERS.
+inline constexpr Statement SecondTable[] = {
+    {"TextureWindow", CompileTextureWindow, 0x27, PlanePolyHead, PointNumberEntry, 4, InIdle, KeepState, CompilePolyLine},
+    {"VecPoints", CompilePoints, 0x29, PointListHead, VecPointEntry, 1, InIdle, KeepState, CompileVecPointLine},
+    {"ShadedPoly", CompilePlanePoly, 0x2A, PlanePolyHead, PointNumberEntry, HandlerCounts, InIdle, KeepState, CompilePolyLine},
+    {"RefPoint", CompileRefPoint, 0x2F, RefPointSize, 0, 5, InIdle},
+    {"Brightness", CompileBrightness, 0x30, ValueSize, 0, 1, InIdle},
+    {"PerspectiveCall", CompileJump, 0x32, JumpSize, 0, 1, InIdle},
+    {"Perspective", PutOpcode, 0x76, OpcodeSize, 0, 0, InIdle},
+    {"RotatedCall", CompileRotatedCall, 0x33, RotatedCallSize, 0, 4, InIdle},
+    {"DotLine", CompileDotLine, 0x35, DotLineSize, 0, 7, InIdle},
+    {"Dot", CompileTriple, 0x37, TripleSize, 0, 3, InIdle},
+    {"ConcavePoly", PutOpcode, 0x38, OpcodeSize, 0, 0, InIdle},
+    {"JumpOnVarNot", CompileJumpOnVarNot, 0x39, JumpOnVarNotSize, 0, 3, InIdle},
+    {"3DPoly", CompilePlanePoly, 0x3E, PlanePolyHead, PointNumberEntry, HandlerCounts, InIdle, KeepState, CompilePolyLine},
+    {"ShadowCall", CompileJump, 0x3F, JumpSize, 0, 1, InIdle},
+    {"Runway", CompileRunway, 0x44, RunwaySize, 0, 4, InIdle, KeepState, CompileRunwayLine},
+    {"Building", CompileBuilding, 0x49, BuildingSize, 0, 8, InIdle},
+    {"ShadedColor", CompileColor, 0x50, ColorSize, 0, 2, InIdle},
+    {"LineColor", CompileColor, 0x51, ColorSize, 0, 2, InIdle},
+    {"SurfaceColor", CompileColor, 0x52, ColorSize, 0, 2, InIdle},
+    {"RunwayCall", CompileRunwayCall, 0x74, RunwayCallSize, 0, 0, InIdle},
+    {"Binary", CompileBinary, 0x00, VariesInSize, 0, HandlerCounts, InIdle},
+    {"TexPolyShading", CompileTriple, 0x68, TripleSize, 0, 3, InIdle},
+    {"RoadMoveTo", CompileRoadMoveTo, 0x69, RoadMoveToSize, 0, 4, InIdle},
+    {"RoadLineTo", CompileTriple, 0x6A, TripleSize, 0, 3, InIdle},
+    {"RoadMoveTo2", CompileRoadMoveTo, 0x6B, RoadMoveToSize, 0, 4, InIdle},
+    {"RoadLineTo2", CompileTriple, 0x6C, TripleSize, 0, 3, InIdle},
+    {"TaxiMoveTo", CompileRoadMoveTo, 0x6E, RoadMoveToSize, 0, 4, InIdle},
+    {"TaxiLineTo", CompileTriple, 0x6F, TripleSize, 0, 3, InIdle},
+    {"RefPoint77", CompileRefPoint, 0x77, RefPointSize, 0, 5, InIdle},
+};
+
+// The area section (section 11).
+inline constexpr Statement AreaSection[] = {
+    {"Area", [](uint8_t) { CompileArea(); }, AreaEntry.opcode, VariesInSize, 0, HandlerCounts},  // the rest of the line
+    {"EndArea", [](uint8_t) { CompileEndArea(); }, 0, 1, 0, 0},
+    {"EOR", [](uint8_t) { CompileAreaEor(); }, 0, 1, 0, 0},
+    {":", [](uint8_t) { CompileAreaObject(); }, 0, 0, 0, 0},
+    {"Setup", [](uint8_t) { CompileSetup(); }, Setup.opcode, Setup.size, 0, 4},
+    {"Description", [](uint8_t) { CompileDescription(); }, 0, VariesInSize, 0, HandlerCounts},
+};
+
+// The block sections (sections 1 to 6).
+inline constexpr Statement BlockSection[] = {
+    {"LatRange", [](uint8_t) { CompileBlockLatRange(); }, BlockRange.opcode, BlockRange.size, 0, 1},
+    {"EndSec", [](uint8_t) { CompileRangeEndSec(); }, 0, 0, 0, 0},
+    {"EOR", [](uint8_t) { CompileRangeEor(); }, 0, 1, 0, 0},
+    {":", [](uint8_t) { OpenRangeObject("LatRange"); }, 0, 0, 0, 0},
+    {"Block", [](uint8_t) { CompileBlock(); }, Block.opcode, Block.size, 0, 5},
+};
+
+// ---- FarJump --------------------------------------------------------------------
+constexpr int32_t FarJumpLat = 1;       // 4 bytes, unit "Lm"
+constexpr int32_t FarJumpLon = 5;       // 4 bytes, unit "Du"
+constexpr int32_t FarJumpRange = 9;     // half the range in km
+constexpr int32_t FarJumpDistance = 10; // the distance to the jump target
+constexpr int16_t MaxFarRange = 255;    // km
+
+// The opcode of a range in km: its class.
+struct RangeClass {
+    uint8_t opcode;
+    int16_t fromKm;                     // the class's smallest range
+};
+inline constexpr RangeClass FarJumpClasses[] = {{0x0B, 70}, {0x08, 23}, {0x05, -32768}};
+constexpr uint8_t FarJumpOpcode(int range) {
+    for (const RangeClass& c : FarJumpClasses)
+        if (range >= c.fromKm) return c.opcode;
+    return FarJumpClasses[std::size(FarJumpClasses) - 1].opcode;
+}
+
+constexpr int32_t JumpDistance = 2;     // distance field of every other jump
+
+// ---- Point lists and polygons -----------------------------------------------------
+constexpr int32_t PointListCount = 4;   // count field of a Points or VecPoints head
+constexpr int32_t PolyCount = 2;        // count field of a polygon head
+constexpr int32_t PolyVector = 4;       // vector fields behind the count
+
+// ---- RefPoint -----------------------------------------------------------------------
+constexpr int32_t RefPointScale = 10;   // 16-bit fraction F, then the integer I
+constexpr int32_t RefPointLat = 14;     // 6 bytes, unit "Mu"
+constexpr int32_t RefPointLon = 20;     // 6 bytes, unit "Mu"
+constexpr int32_t RefPointAlt = 26;     // 4 bytes, unit "Mu"
+
+// ---- Runway ---------------------------------------------------------------------------
+// The record the Runway statement writes whole; each sub-statement then
+// patches its own field in it.
+constexpr int32_t RunwayLat = 2;        // 6 bytes, unit "Mu"
+constexpr int32_t RunwayLon = 8;        // 6 bytes, unit "Mu"
+constexpr int32_t RunwayAlt = 14;       // 4 bytes, unit "Mu"
+constexpr int32_t RunwayHeading = 20;   // 2 bytes, after 2 zero bytes at 18
+constexpr int32_t RunwayDefaultsAt = 22;
+constexpr int32_t NearEnd = 40;         // the runway end blocks, 12 bytes each
+constexpr int32_t FarEnd = 52;
+constexpr int32_t NearThreshold = 32;   // the displaced thresholds, 4 bytes each
+constexpr int32_t FarThreshold = 36;
+
+// Offsets 22 to 63 as the opening statement leaves them.
+inline constexpr uint8_t RunwayDefaults[] = {
+    0xE8, 0x03,                         // length 1000
+    0x64, 0x00,                         // width 100
+    0x1E,                               // markers 30
+    0x00,                               // identifier
+    0x01, 0x00,                         // edge lights on
+    0x02, 0x00,                         // asphalt
+    0, 0, 0, 0, 0, 0, 0, 0,             // displaced thresholds
+    // near end, then far end: threshold lights on, MALSF, 16 strobes, no VASI
+    0x01, 0x02, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0,
+    0x01, 0x02, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+static_assert(RunwaySize == RunwayDefaultsAt + static_cast<int32_t>(sizeof RunwayDefaults));
+
+// A word of a keyword-valued parameter and the code it stands for.
+struct WordCode {
+    const char* word;
+    uint8_t code;
+};
+inline constexpr WordCode SurfaceWords[] = {{"Mud", 0}, {"Concrete", 1}, {"Asphalt", 2}, {"Grass", 3}};
+inline constexpr WordCode EdgeLightWords[] = {{"HIRL", 2}, {"On", 1}, {"Off", 0}};
+constexpr uint8_t LeftSide = 0x40;      // the side letter of the identifier byte
+constexpr uint8_t RightSide = 0x80;
+constexpr uint8_t CentreSide = 0xC0;
+constexpr uint8_t CenterLineBit = 0x40; // "CenterLine" as the fourth word of EdgeLight
+inline constexpr WordCode ThresholdLightWords[] = {{"On", 1}, {"Off", 0}};
+constexpr uint8_t ReilBit = 0x40;       // "REIL" as the fourth word of ThresholdLights
+inline constexpr WordCode ApproachLightWords[] = {
+    {"flash", 1}, {"MALSF", 2}, {"MALSR", 3}, {"ALSF-1", 6},
+    {"ALSF-2", 7}, {"running", 8}, {"09", 9}, {"ICAO3", 10},
+};
+inline constexpr const char* NearWord = "Near";   // any other end word is the far end
+
+// How a runway sub-statement writes its field.
+enum class RunwayValue {
+    Word,                               // a 16-bit decimal number
+    Byte,                               // the low byte of a decimal number
+    Identifier,                         // the number and side letter
+    EdgeLight,                          // EdgeLightWords, CenterLine
+    Surface,                            // SurfaceWords
+    Threshold,                          // two 16-bit numbers, the second optional
+    ThresholdLights,                    // ThresholdLightWords, REIL
+    ApproachLights,                     // ApproachLightWords, 0 for any other word
+    Slope,                              // an angle
+};
+
+// One runway sub-statement. End statements take the end word as parameter
+// 1 and write at the near or far offset; the others have one offset.
+struct RunwayField {
+    bool selectsEnd;
+    const char* labels[2];              // required parameters; "" = no label
+    int32_t nearOffset;
+    int32_t farOffset;
+    RunwayValue value;
+};
+inline constexpr RunwayField RunwayFields[] = {
+    {false, {"length"}, 22, 22, RunwayValue::Word},
+    {false, {"width"}, 24, 24, RunwayValue::Word},
+    {false, {""}, 26, 26, RunwayValue::Byte},
+    {false, {""}, 27, 27, RunwayValue::Identifier},
+    {false, {""}, 28, 28, RunwayValue::EdgeLight},
+    {false, {""}, 30, 30, RunwayValue::Surface},
+    {true, {"near/far", "feet"}, NearThreshold, FarThreshold, RunwayValue::Threshold},
+    {true, {"near/far", "on/off"}, NearEnd, FarEnd, RunwayValue::ThresholdLights},
+    {true, {"near/far", "type"}, NearEnd + 1, FarEnd + 1, RunwayValue::ApproachLights},
+    {true, {"near/far", "number"}, NearEnd + 2, FarEnd + 2, RunwayValue::Byte},
+    {true, {"near/far", "# of bars"}, NearEnd + 3, FarEnd + 3, RunwayValue::Byte},
+    {true, {"near/far", "degree"}, NearEnd + 4, FarEnd + 4, RunwayValue::Slope},
+    {true, {"near/far", "feet"}, NearEnd + 6, FarEnd + 6, RunwayValue::Word},
+    {true, {"near/far", "feet"}, NearEnd + 8, FarEnd + 8, RunwayValue::Word},
+    {true, {"near/far", "feet"}, NearEnd + 10, FarEnd + 10, RunwayValue::Word},
+};
+
+// The runway's sub-statements: the opcode is the row of RunwayFields.
+// ORDER MATTERS: the first equal keyword is carried out.
+inline constexpr Statement RunwayStatements[] = {
+    {"Length", CompileRunwayField, 0, 2, 0, 1},
+    {"Width", CompileRunwayField, 1, 2, 0, 1},
+    {"Markers", CompileRunwayField, 2, 1, 0, 1},
+    {"ID", CompileRunwayField, 3, 1, 0, 1},
+    {"EdgeLight", CompileRunwayField, 4, 2, 0, 3},
+    {"Surface", CompileRunwayField, 5, 2, 0, 1},
+    {"DisplacedThreshold", CompileRunwayField, 6, 4, 0, 3},
+    {"ThresholdLights", CompileRunwayField, 7, 1, 0, 3},
+    {"ApproachLights", CompileRunwayField, 8, 1, 0, 2},
+    {"Strobes", CompileRunwayField, 9, 1, 0, 2},
+    {"VASI", CompileRunwayField, 10, 1, 0, 2},
+    {"VASISlope", CompileRunwayField, 11, 2, 0, 2},
+    {"VASIOffsetX", CompileRunwayField, 12, 2, 0, 2},
+    {"VASIOffsetY", CompileRunwayField, 13, 2, 0, 2},
+    {"VASISpace", CompileRunwayField, 14, 2, 0, 2},
+};
+static_assert(std::size(RunwayStatements) == std::size(RunwayFields));
+
+}  // namespace rec
