@@ -17,35 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a shell command printed on standard output and its exit status.
-ProgramRun Shell(const std::string& command) {
-    ProgramRun run;
-    std::FILE* pipe = ::popen(("bash -c '" + command + "'").c_str(), "r");
-    if (!pipe) return {-1, ""};
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
-    int raw = ::pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
+// What a bash command printed on standard output and its exit status.
+ProgramRun Shell(const std::string& command) { return RunCommand("bash -c '" + command + "'"); }
 
-std::string Program(const std::string& name) { return std::string(VISTAC_BINARY_DIR) + "/" + name; }
-
-// A fresh folder of its own for one case.
-std::string FreshFolder(const std::string& name) {
-    std::string folder = TempPath(name);
-    fs::create_directories(folder);
-    return folder;
-}
-
-// The names in a folder, so that a leftover temporary file shows.
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::string Program(const std::string& name) { return ProgramPath(name); }
 
 Bytes Of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -134,14 +109,14 @@ TEST(DataSafety, AnInputNamedAsTheOutputIsNeverChanged) {
             std::string name = MakeAlias(folder, c.aliased, alias);
             std::string command = c.command;
             command.replace(command.find('@'), 1, name);
-            std::vector<std::string> before = Names(folder);
+            std::vector<std::string> before = FolderNames(folder);
             ProgramRun run = Shell("cd " + folder + " && " + Program(command.substr(0, command.find(' '))) +
                                    command.substr(command.find(' ')) + " >/dev/null 2>&1");
             SCOPED_TRACE(std::string(c.role) + ", alias form " + std::to_string(static_cast<int>(alias)));
             EXPECT_EQ(run.status, 1);
             for (const auto& [input, bytes] : c.inputs)
                 EXPECT_EQ(HexOf(ReadFile(folder + "/" + input)), HexOf(bytes.empty() ? scenery : bytes)) << input;
-            EXPECT_EQ(Names(folder), before);   // nothing left behind, links still there
+            EXPECT_EQ(FolderNames(folder), before);   // nothing left behind, links still there
             if (alias == Alias::SymbolicLink) {
                 EXPECT_TRUE(fs::is_symlink(folder + "/soft-alias"));
             }
@@ -175,13 +150,13 @@ TEST(DataSafety, TargetIsReplacedOnlyByAWholeScenery) {
     EXPECT_EQ(limited.output, NormalStop + "\r\n" + target + " Write Error.");
     EXPECT_EQ(limited.status, 1);
     EXPECT_EQ(ReadFile(target), Of("good old scenery"));
-    EXPECT_EQ(Names(folder), (std::vector<std::string>{"big.bgl", "big.vsc"}));
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"big.bgl", "big.vsc"}));
 
     ProgramRun whole = Shell(Program("vistac") + " " + source + " " + target);
     EXPECT_EQ(whole.status, 0);
     EXPECT_EQ(ReadFile(target).size(), BodyStart() + 10 + 8000 * 2 + 2);
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
-    EXPECT_EQ(Names(folder), (std::vector<std::string>{"big.bgl", "big.vsc"}));
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"big.bgl", "big.vsc"}));
 }
 
 // After a fatal stop or an unexpected end the target holds what was
@@ -198,7 +173,7 @@ TEST(DataSafety, TargetAfterAStopAndThroughALink) {
     Bytes written = ReadFile(folder + "/old.bgl");
     ASSERT_EQ(written.size(), BodyStart());
     EXPECT_BYTES(Bytes(written.begin(), written.begin() + 2), "04 00");
-    EXPECT_EQ(Names(folder), (std::vector<std::string>{"eof.vsc", "link.bgl", "old.bgl"}));
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"eof.vsc", "link.bgl", "old.bgl"}));
 }
 
 // A source that is no regular file or pipe is a read error; nothing is
@@ -225,7 +200,7 @@ TEST(DataSafety, InterruptLeavesTheTargetAsItWas) {
                                " kill -" + signal + " $pid; wait $pid; echo $?) 2>/dev/null");
         EXPECT_NE(run.output, "0\n") << signal;
         EXPECT_EQ(ReadFile(folder + "/out.bgl"), Of("old")) << signal;
-        EXPECT_EQ(Names(folder), (std::vector<std::string>{"feed", "out.bgl"})) << signal;
+        EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"feed", "out.bgl"})) << signal;
     }
 }
 

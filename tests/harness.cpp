@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,7 +116,25 @@ std::string HexOf(const Bytes& bytes) {
 }
 
 ProgramRun RunProgram(const std::string& program, const std::string& arguments) {
-    std::string command = std::string(VISTAC_BINARY_DIR) + "/" + program + " " + arguments;
+    return RunCommand(ProgramPath(program) + " " + arguments);
+}
+
+std::string ProgramPath(const std::string& program) { return std::string(VISTAC_BINARY_DIR) + "/" + program; }
+
+std::string FreshFolder(const std::string& name) {
+    std::string folder = TempPath(name);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ProgramRun RunCommand(const std::string& command) {
     ProgramRun run;
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return {-1, ""};

@@ -43,6 +43,15 @@ struct ProgramRun {
     std::string output;
 };
 ProgramRun RunProgram(const std::string& program, const std::string& arguments);
+// Runs a command line through the shell (sh -c); its exit status and what it
+// printed on standard output.
+ProgramRun RunCommand(const std::string& command);
+// The path of a built program.
+std::string ProgramPath(const std::string& program);
+// A fresh folder of its own in the scratch folder.
+std::string FreshFolder(const std::string& name);
+// The names in a folder, sorted, so that a leftover temporary file shows.
+std::vector<std::string> FolderNames(const std::string& folder);
 
 // ---- Console texts ----------------------------------------------------------
 // The three lines that close a run.

@@ -25,32 +25,18 @@ struct ShellRun {
 
 ShellRun Shell(const std::string& command) {
     std::string errors = TempPath("stderr.txt");
-    ProgramRun run;
-    std::FILE* pipe = ::popen(("(" + command + ") 2>" + errors).c_str(), "r");
-    if (!pipe) return {};
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
-    int raw = ::pclose(pipe);
+    ProgramRun run = RunCommand("(" + command + ") 2>" + errors);
     Bytes err = ReadFile(errors);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, run.output, std::string(err.begin(), err.end())};
+    return {run.status, run.output, std::string(err.begin(), err.end())};
 }
 
-const std::string Vistac = std::string(VISTAC_BINARY_DIR) + "/vistac";
+const std::string Vistac = ProgramPath("vistac");
 
 // A folder holding `source.vsc` with the given text.
 std::string FolderWithSource(const std::string& name, const std::string& text) {
-    std::string folder = TempPath(name);
-    fs::create_directories(folder);
+    std::string folder = FreshFolder(name);
     WriteText(folder + "/source.vsc", text);
     return folder;
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A source with an echo line of each kind, one error and one warning.
@@ -111,7 +97,7 @@ TEST(CompilerOptions, CheckLeavesNoFile) {
         std::string echo = std::string(options).find("-q") == std::string::npos ? "\rID word 5\r\n" : "";
         EXPECT_EQ(run.out, echo + WarnedWarning + NormalStop);
         EXPECT_EQ(run.status, std::string(options).find("as-errors") == std::string::npos ? 0 : 1);
-        EXPECT_EQ(Names(folder), std::vector<std::string>{"source.vsc"});
+        EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"source.vsc"});
     }
     ShellRun twoNames = Shell("cd " + folder + " && " + Vistac + " --check source.vsc out.bgl");
     EXPECT_EQ(twoNames.out, "\r\nUsage: VISTAC <source> <target>");
