@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -484,6 +485,306 @@ TEST(Texstrip, RefusesOtherLengthsAndLeavesTheTargetAsItWas) {
         EXPECT_EQ(run.status, 1) << length;
         EXPECT_EQ(run.console, "\n" + source + " : Error.  Not a 256x256 bitmap ") << length;
         EXPECT_EQ(run.bytes, Bytes(100, 9)) << length;
+    }
+}
+
+namespace {
+
+// The 54 bytes of a bitmap's file header and information header.
+struct BitmapFields {
+    int32_t width = 256, height = 256;
+    uint16_t bits = 8;
+    uint32_t compression = 0;
+    uint32_t headerSize = 40;
+    uint32_t colours = 256;
+};
+
+// Appends a little-endian field of `width` bytes.
+void PutField(Bytes& bytes, uint32_t value, int width) {
+    for (int n = 0; n < width; ++n) bytes.push_back(static_cast<uint8_t>(value >> (8 * n)));
+}
+
+// A bitmap of `length` bytes whose headers hold `f`, whose colour table
+// entry n is (blue, green, red) = (n, 255 - n, 3n), and whose pixel bytes
+// count up as in Bitmap().
+Bytes BitmapOf(const BitmapFields& f, size_t length = 66614) {
+    Bytes head = {'B', 'M'};
+    PutField(head, static_cast<uint32_t>(length), 4);
+    PutField(head, 0, 4);
+    PutField(head, 1078, 4);
+    for (auto [value, width] : {std::pair<uint32_t, int>{f.headerSize, 4}, {static_cast<uint32_t>(f.width), 4},
+                                {static_cast<uint32_t>(f.height), 4}, {1, 2}, {f.bits, 2}, {f.compression, 4},
+                                {65536, 4}, {2835, 4}, {2835, 4}, {f.colours, 4}, {f.colours, 4}})
+        PutField(head, value, width);
+    for (int n = 0; n < 256; ++n)
+        for (int c : {n, 255 - n, 3 * n, 0}) head.push_back(static_cast<uint8_t>(c));
+    Bytes bitmap = Bitmap(head);
+    bitmap.resize(length, 0);
+    return bitmap;
+}
+
+// The raw palette of BitmapOf's colour table: (red, green, blue) = (3n, 255 - n, n).
+Bytes TablePalette() {
+    Bytes palette;
+    for (int n = 0; n < 256; ++n)
+        for (int c : {3 * n, 255 - n, n}) palette.push_back(static_cast<uint8_t>(c));
+    return palette;
+}
+
+// What a run of texstrip with a palette target left: both targets' bytes.
+struct PaletteRun {
+    ProgramRun run;
+    Bytes texture, palette;
+};
+
+// Runs texstrip on `source` into the texture and palette targets given.
+PaletteRun StripWithPalette(const std::string& source, const std::string& texture, const std::string& palette) {
+    PaletteRun strip{RunOn("texstrip", {source, texture, palette}), {}, {}};
+    strip.texture = ReadFile(texture);
+    strip.palette = ReadFile(palette);
+    return strip;
+}
+
+// The refusal of a bitmap of the wrong length, with the line that says why.
+std::string Refusal(const std::string& name, const std::string& why) {
+    return "\n" + name + " : Error.  Not a 256x256 bitmap \r\n" + name + ": " + why;
+}
+
+const std::string Takes =
+    "; texstrip takes 256 by 256 pixels, 8 bits per pixel, no compression, a 40-byte header and 256 colours";
+
+// Plain text of a line of a manual page: "\-", "\e" and "\(aq" become "-",
+// "\" and "'".
+std::string Unescaped(const std::string& roff) {
+    std::string text;
+    for (size_t at = 0; at < roff.size(); ++at) {
+        if (roff[at] != '\\' || at + 1 == roff.size()) {
+            text += roff[at];
+        } else if (roff[at + 1] == '-' || roff[at + 1] == 'e') {
+            text += roff[++at] == '-' ? '-' : '\\';
+        } else if (roff.compare(at + 1, 3, "(aq") == 0) {
+            text += '\'';
+            at += 3;
+        } else {
+            text += roff[at];
+        }
+    }
+    return text;
+}
+
+// The ImageMagick command that makes a bitmap texstrip takes, as the file
+// `documentation` shows it, on one line; "picture.jpg" and "texture.bmp"
+// stand for the files. Empty when the file shows none.
+std::string TextureCommand(const std::string& documentation) {
+    std::string text = Text(ReadFile(std::string(VISTAC_SOURCE_DIR) + "/" + documentation));
+    bool roff = documentation.ends_with(".1");
+    std::string command;
+    size_t at = text.find("convert picture.jpg");
+    while (at != std::string::npos && at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (roff) line = Unescaped(line);
+        bool continued = line.ends_with("\\");
+        if (continued) line.pop_back();
+        command += line;
+        if (!continued || end == std::string::npos) break;
+        at = text.find_first_not_of(' ', end + 1);
+        while (command.ends_with(" ")) command.pop_back();
+        command += ' ';
+    }
+    return command;
+}
+
+// Runs a shell command; returns its exit status and what it printed on
+// standard output and standard error.
+ProgramRun RunShell(const std::string& command) {
+    ProgramRun run;
+    std::FILE* pipe = ::popen(("(" + command + ") 2>&1").c_str(), "r");
+    if (!pipe) return {-1, ""};
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
+    int raw = ::pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+// The colour of the texture's pixel (x, y), y from the picture's top, through the palette.
+std::vector<int> ColourAt(const Bytes& texture, const Bytes& palette, int x, int y) {
+    int index = texture[static_cast<size_t>((255 - y) * 256 + x)];   // the bottom row comes first
+    return {palette[3 * index], palette[3 * index + 1], palette[3 * index + 2]};
+}
+
+}  // namespace
+
+TEST(Texstrip, WritesTheColourTableAsARawPalette) {
+    Bytes bitmap = BitmapOf({});
+    std::string source = FileOf(bitmap, "table.bmp");
+    std::string texture = TempPath("texture.raw"), palette = TempPath("texture.pal");
+    PaletteRun strip = StripWithPalette(source, texture, palette);
+    EXPECT_EQ(strip.run.status, 0);
+    EXPECT_EQ(strip.run.output, "");
+    EXPECT_TRUE(strip.texture == Bytes(bitmap.begin() + 1078, bitmap.end()));
+    EXPECT_BYTES(strip.palette, HexOf(TablePalette()));
+
+    // The palette goes straight into hueswap.
+    Conversion text = Convert("hueswap", {palette});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(Text(text.bytes), JascHeader + JascLines(TablePalette()));
+    EXPECT_EQ(Text(text.bytes).substr(21, 18), "0 255 0\r\n3 254 1\r\n");
+}
+
+TEST(Texstrip, PaletteOfTheExampleBitmapIsTheExamplePalette) {
+    std::string examples = std::string(VISTAC_SOURCE_DIR) + "/examples/";
+    std::string texture = TempPath("terrain.raw"), palette = TempPath("terrain.pal");
+    PaletteRun strip = StripWithPalette(examples + "terrain.bmp", texture, palette);
+    EXPECT_EQ(strip.run.status, 0);
+    EXPECT_EQ(strip.run.output, "");
+    EXPECT_TRUE(strip.palette == ReadFile(examples + "terrain.pal"));
+}
+
+TEST(Texstrip, NoTwoOfItsThreeNamesMayBeOneFile) {
+    const Bytes bitmap = BitmapOf({});
+    std::string source = FileOf(bitmap, "three.bmp");
+    std::string texture = TempPath("old.raw");
+    const Bytes old = Hex("6F 6C 64 0D 0A");
+    WriteFile(texture, old);
+    std::string fresh = TempPath("fresh.raw");                // not there before the run
+    std::string freshAlias = fs::path(fresh).parent_path().string() + "/./" + fs::path(fresh).filename().string();
+    struct NameCase {
+        std::string texture, palette, what;
+    };
+    std::vector<NameCase> cases = {{fresh, freshAlias, "texture"}};
+    for (const std::string& alias : OtherNames(source)) cases.push_back({texture, alias, "source"});
+    for (const std::string& alias : OtherNames(texture)) cases.push_back({texture, alias, "texture"});
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.palette);
+        ProgramRun run = RunOn("texstrip", {source, c.texture, c.palette});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, "\n" + c.palette + " Creation Error : same file as the " + c.what + ".");
+        EXPECT_EQ(ReadFile(texture), old);
+        EXPECT_FALSE(fs::exists(fresh));
+        EXPECT_TRUE(ReadFile(source) == bitmap);
+    }
+    ProgramRun same = RunOn("texstrip", {source, source, TempPath("p.pal")});
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.output, "\n" + source + " Creation Error : same file as the source.");
+}
+
+TEST(Texstrip, NeitherTargetIsReplacedUnlessBothAreWritten) {
+    const Bytes old = Hex("6F 6C 64 0D 0A");
+    std::string source = FileOf(BitmapOf({}), "both.bmp");
+    std::string texture = TargetWith(old);
+    std::string palette = fs::path(texture).replace_filename("target.pal").string();
+    WriteFile(palette, old);
+    ProgramRun full = RunOn("texstrip", {source, texture, "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.output, "\r\n/dev/full Write Error.");
+    EXPECT_EQ(ReadFile(texture), old);
+
+    ProgramRun limited = RunUnderFileLimit(1, "texstrip", {source, texture, palette});   // the palette would fit
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_EQ(limited.output, "\r\n" + texture + " Write Error.");
+    EXPECT_EQ(ReadFile(texture), old);
+    EXPECT_EQ(ReadFile(palette), old);
+    EXPECT_EQ(NamesBeside(texture), std::vector<std::string>{"target.pal"});   // no temporary file left
+
+    ProgramRun refused = RunOn("texstrip", {FileOf(Bytes(70, 1), "short.bmp"), texture, palette});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(ReadFile(palette), old);
+}
+
+TEST(Texstrip, SaysWhyABitmapOfTheWrongLengthIsRefused) {
+    const struct {
+        const char* what;
+        BitmapFields fields;
+        size_t length;
+        std::string why;
+    } cases[] = {
+        {"4 bits", {.bits = 4, .colours = 16}, 32886, "4 bits per pixel, a colour table of 16 colours" + Takes},
+        {"1 bit", {.bits = 1, .colours = 2}, 8254, "1 bit per pixel, a colour table of 2 colours" + Takes},
+        {"compressed", {.compression = 1}, 2616, "compressed (RLE8)" + Takes},
+        {"newer header", {.headerSize = 108}, 66682, "a 108-byte header" + Takes},
+        {"larger", {.width = 512, .height = -384}, 197686, "512 by 384 pixels" + Takes},
+        {"24 bits", {.bits = 24, .colours = 0}, 196662, "24 bits per pixel" + Takes},
+        {"bytes after the pixels", {}, 66620, "66620 bytes long; texstrip takes exactly 66614"},
+    };
+    for (const auto& c : cases) {
+        std::string source = FileOf(BitmapOf(c.fields, c.length), "refused.bmp");
+        Conversion run = Convert("texstrip", {source}, Bytes(100, 9));
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.console, Refusal(source, c.why)) << c.what;
+        EXPECT_EQ(run.bytes, Bytes(100, 9)) << c.what;
+    }
+}
+
+TEST(Texstrip, ConvertsABitmapOfTheRightLengthWhateverItsHeaderSaysAndWarns) {
+    const struct {
+        const char* what;
+        BitmapFields fields;
+        std::string says;
+    } cases[] = {
+        {"compressed", {.compression = 1}, "compressed (RLE8)"},
+        {"4 bits", {.bits = 4, .colours = 16}, "4 bits per pixel, a colour table of 16 colours"},
+        {"other size", {.width = 128, .height = 512}, "128 by 512 pixels"},
+        {"top row first", {.height = -256}, ""},
+    };
+    for (const auto& c : cases) {
+        Bytes bitmap = BitmapOf(c.fields);
+        std::string source = FileOf(bitmap, "odd-header.bmp");
+        Conversion run = Convert("texstrip", {source});
+        EXPECT_EQ(run.status, 0) << c.what;
+        std::string warning = "\r\nWarning : " + source + " says " + c.says +
+                              "; its bytes from offset 1078 on are copied as they stand";
+        EXPECT_EQ(run.console, c.says.empty() ? "" : warning) << c.what;
+        EXPECT_TRUE(run.bytes == Bytes(bitmap.begin() + 1078, bitmap.end())) << c.what;
+    }
+}
+
+// The command the documentation gives turns any picture into a bitmap that
+// texstrip takes: a photo of many colours, and a drawing of three colours,
+// for which ImageMagick would otherwise write 4 bits per pixel.
+TEST(Texstrip, TakesWhatTheDocumentedImageMagickCommandMakes) {
+    ASSERT_EQ(RunShell("command -v convert").status, 0) << "ImageMagick's convert is needed: apt-get install imagemagick";
+    std::string command = TextureCommand("docs/man/texstrip.1");
+    ASSERT_NE(command, "") << "docs/man/texstrip.1 shows no \"convert picture.jpg\" command";
+    std::string readme = TextureCommand("README.md");
+    if (!readme.empty()) {
+        EXPECT_EQ(readme, command) << "README.md and docs/man/texstrip.1 show different commands";
+    }
+    std::string folder = TempPath("pictures");
+    fs::create_directory(folder);
+    const struct {
+        const char* picture;
+        std::string draw;
+    } pictures[] = {
+        {"photo.jpg", "-seed 5 -size 400x300 plasma:green-sienna -blur 0x1"},
+        {"drawing.png", "-size 256x256 xc:white -fill red -draw 'rectangle 0,0 127,127' "
+                        "-fill blue -draw 'rectangle 128,128 255,255'"},
+    };
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.picture);
+        std::string made = "cd " + Quote(folder) + " && convert " + p.draw + " " + p.picture;
+        ASSERT_EQ(RunShell(made).status, 0);
+        std::string run = command;
+        run.replace(run.find("picture.jpg"), 11, p.picture);
+        ProgramRun converted = RunShell("cd " + Quote(folder) + " && " + run);
+        ASSERT_EQ(converted.status, 0) << run << "\n" << converted.output;
+        std::string bitmap = folder + "/texture.bmp";
+        PaletteRun strip = StripWithPalette(bitmap, folder + "/texture.raw", folder + "/texture.pal");
+        EXPECT_EQ(strip.run.status, 0);
+        EXPECT_EQ(strip.run.output, "");
+        ASSERT_EQ(strip.texture.size(), 65536u);
+        ASSERT_EQ(strip.palette.size(), 768u);
+        std::set<uint8_t> used(strip.texture.begin(), strip.texture.end());
+        if (p.draw.find("plasma") != std::string::npos) {
+            EXPECT_GT(used.size(), 100u);
+            continue;
+        }
+        EXPECT_EQ(used.size(), 3u);
+        EXPECT_EQ(ColourAt(strip.texture, strip.palette, 10, 20), (std::vector<int>{255, 0, 0}));
+        EXPECT_EQ(ColourAt(strip.texture, strip.palette, 200, 30), (std::vector<int>{255, 255, 255}));
+        EXPECT_EQ(ColourAt(strip.texture, strip.palette, 200, 240), (std::vector<int>{0, 0, 255}));
     }
 }
 

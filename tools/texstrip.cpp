@@ -1,10 +1,15 @@
 // TEXSTRIP: turns a 256 by 256, 8-bit, uncompressed bitmap file into the
 // simulator's raw texture of 65,536 palette indices. The input is known by
 // its length alone; its pixel bytes are copied unchanged, in stored order.
-// The source is checked before the target is created, and the texture
-// replaces an existing target only once it is whole.
+// With a third name, the bitmap's colour table is also written as a raw
+// palette. The source is checked before any target is created, and the
+// targets replace existing files only once both are whole.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "safe_files.h"
@@ -15,56 +20,266 @@ namespace {
 constexpr long LeadIn = 1078;           // file header, information header, colour table
 constexpr long TextureSize = 256 * 256; // one palette index per pixel
 constexpr long BitmapSize = LeadIn + TextureSize;
+constexpr long ColourTable = 14 + 40;   // behind the file header and the information header
+constexpr int Colours = 256;
+constexpr long RawPaletteSize = 3 * Colours;
 
-// Refuses a source of any other length than a bitmap's, before the target
-// is created.
+// The fields of a bitmap's headers that say whether texstrip can take it.
+struct BitmapHeader {
+    bool present = false;               // "BM" and a whole information header
+    uint32_t headerSize = 0;            // of the information header
+    int32_t width = 0, height = 0;      // a negative height: top row first
+    uint16_t bitsPerPixel = 0;
+    uint32_t compression = 0;
+    uint32_t coloursUsed = 0;           // 0: as many as the bits allow
+};
+
+// A little-endian field of `width` bytes at `offset`.
+uint32_t FieldAt(const uint8_t* bytes, int offset, int width) {
+    uint32_t value = 0;
+    for (int n = width - 1; n >= 0; --n) value = value << 8 | bytes[offset + n];
+    return value;
+}
+
+// Reads the headers at the start of the open source; `present` is false
+// when the file does not start as a bitmap does.
+BitmapHeader ReadHeader(std::FILE* file) {
+    uint8_t bytes[ColourTable] = {};
+    BitmapHeader header;
+    bool whole = std::fseek(file, 0, SEEK_SET) == 0 && std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes;
+    if (!whole || bytes[0] != 'B' || bytes[1] != 'M') return header;
+    header.present = true;
+    header.headerSize = FieldAt(bytes, 14, 4);
+    header.width = static_cast<int32_t>(FieldAt(bytes, 18, 4));
+    header.height = static_cast<int32_t>(FieldAt(bytes, 22, 4));
+    header.bitsPerPixel = static_cast<uint16_t>(FieldAt(bytes, 28, 2));
+    header.compression = FieldAt(bytes, 30, 4);
+    header.coloursUsed = FieldAt(bytes, 46, 4);
+    return header;
+}
+
+// The name of a bitmap's compression method.
+std::string CompressionName(uint32_t compression) {
+    static const char* const names[] = {"none", "RLE8", "RLE4", "bit fields", "JPEG", "PNG"};
+    if (compression < std::size(names)) return names[compression];
+    return "method " + std::to_string(compression);
+}
+
+// What the header says that texstrip does not take, as a list such as
+// "512 by 384 pixels, 4 bits per pixel"; empty when it says nothing wrong.
+std::string HeaderFaults(const BitmapHeader& h) {
+    std::vector<std::string> faults;
+    if (h.width != 256 || (h.height != 256 && h.height != -256))
+        faults.push_back(std::to_string(h.width) + " by " + std::to_string(h.height < 0 ? -int64_t{h.height} : h.height) + " pixels");
+    if (h.bitsPerPixel != 8)
+        faults.push_back(std::to_string(h.bitsPerPixel) + (h.bitsPerPixel == 1 ? " bit" : " bits") + " per pixel");
+    if (h.compression != 0) faults.push_back("compressed (" + CompressionName(h.compression) + ")");
+    if (h.headerSize != 40) faults.push_back("a " + std::to_string(h.headerSize) + "-byte header");
+    if (h.coloursUsed != 0 && h.coloursUsed != Colours)
+        faults.push_back("a colour table of " + std::to_string(h.coloursUsed) + " colours");
+    std::string list;
+    for (const std::string& fault : faults) list += (list.empty() ? "" : ", ") + fault;
+    return list;
+}
+
+// Says why a bitmap of the wrong length is refused, when its header tells.
+void ExplainRefusal(const BitmapHeader& header, long length, const char* name) {
+    if (!header.present) return;        // no bitmap at all: the refusal says it all
+    std::string faults = HeaderFaults(header);
+    if (faults.empty()) {
+        std::printf("\r\n%s: %ld bytes long; texstrip takes exactly %ld", name, length, BitmapSize);
+        return;
+    }
+    std::printf("\r\n%s: %s; texstrip takes 256 by 256 pixels, 8 bits per pixel, no compression, "
+                "a 40-byte header and 256 colours", name, faults.c_str());
+}
+
+// Warns that a bitmap of the right length says it is not the kind texstrip
+// takes; its bytes are converted all the same.
+void WarnOfHeader(const BitmapHeader& header, const char* name) {
+    std::string faults = header.present ? HeaderFaults(header) : std::string();
+    if (faults.empty()) return;
+    std::printf("\r\nWarning : %s says %s; its bytes from offset 1078 on are copied as they stand", name,
+                faults.c_str());
+}
+
+// Refuses a source of any other length than a bitmap's, before a target is
+// created; warns about the header of one that has the length.
 bool CheckSource(std::FILE* const* ifiles, const char* const* names) {
-    if (ToolFiles::FileLength(ifiles[0]) == BitmapSize) return true;
+    long length = ToolFiles::FileLength(ifiles[0]);
+    BitmapHeader header = ReadHeader(ifiles[0]);
+    if (length == BitmapSize) {
+        WarnOfHeader(header, names[0]);
+        return true;
+    }
     std::printf("\n%s : Error.  Not a 256x256 bitmap ", names[0]);
+    ExplainRefusal(header, length, names[0]);
     return false;
+}
+
+// Reads the colour table and the pixel bytes of the checked source; false
+// (with the message) when they cannot be read.
+bool ReadBitmap(std::FILE* file, const char* name, std::vector<uint8_t>& table, std::vector<uint8_t>& texture) {
+    table.resize(4 * Colours);
+    texture.resize(TextureSize);
+    if (std::fseek(file, ColourTable, SEEK_SET) == 0 && std::fread(table.data(), 1, table.size(), file) == table.size() &&
+        std::fread(texture.data(), 1, texture.size(), file) == texture.size())
+        return true;
+    std::printf("\r\n%s Read Error.", name);
+    return false;
+}
+
+// The colour table (blue, green, red, unused for each colour) as a raw
+// palette (red, green, blue).
+std::vector<uint8_t> RawPalette(const std::vector<uint8_t>& table) {
+    std::vector<uint8_t> palette(RawPaletteSize);
+    for (int n = 0; n < Colours; ++n)
+        for (int c = 0; c < 3; ++c) palette[3 * n + c] = table[4 * n + 2 - c];
+    return palette;
 }
 
 // Copies the pixel bytes behind the lead-in to the open target in one read
 // and one write; a failed write shows when the target is committed.
 ToolFiles::Ending CopyPixels(std::FILE* const* ifiles, std::FILE* ofile, const char* const* names) {
-    std::vector<uint8_t> texture(TextureSize);
-    if (std::fseek(ifiles[0], LeadIn, SEEK_SET) != 0 ||
-        std::fread(texture.data(), 1, texture.size(), ifiles[0]) != texture.size()) {
-        std::printf("\r\n%s Read Error.", names[0]);
-        return ToolFiles::Ending::Failed;
-    }
+    std::vector<uint8_t> table, texture;
+    if (!ReadBitmap(ifiles[0], names[0], table, texture)) return ToolFiles::Ending::Failed;
     std::fwrite(texture.data(), 1, texture.size(), ofile);
     return ToolFiles::Ending::Complete;
 }
 
-// Checks the source, then converts it into the target; returns the exit status.
-int RunTexstrip(const char* source, const char* target) {
-    const char* names[] = {source, target};
+// True when two names are one file, or would be once created: the same
+// existing file, or the same path once links and "." or ".." are resolved.
+bool SameTarget(const char* a, const char* b) {
+    if (ToolFiles::SameFile(a, b)) return true;
+    std::error_code error;
+    auto resolved = [&error](const char* name) {
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(SafeFiles::ResolveLinks(name), error), error);
+    };
+    std::filesystem::path first = resolved(a), second = resolved(b);
+    return !error && first == second;
+}
+
+// Refuses a palette target that is the bitmap or the texture, by any name.
+bool CheckPaletteName(const char* const* names) {
+    const char* what = nullptr;
+    if (ToolFiles::SameFile(names[0], names[2]))
+        what = "source";
+    else if (SameTarget(names[1], names[2]))
+        what = "texture";
+    if (!what) return true;
+    std::printf("\n%s Creation Error : same file as the %s.", names[2], what);
+    return false;
+}
+
+// True when every byte written to the output has landed; otherwise says so.
+bool Flushed(SafeFiles::PendingFile& output, const char* name) {
+    if (std::fflush(output.file) == 0 && std::ferror(output.file) == 0) return true;
+    std::printf("\r\n%s Write Error.", name);
+    return false;
+}
+
+// Puts the texture and the palette in place only when both are whole;
+// otherwise leaves both targets as they were. Returns the exit status.
+int FinishBoth(SafeFiles::PendingFile& texture, SafeFiles::PendingFile& palette, const char* const* names) {
+    if (!Flushed(texture, names[1]) || !Flushed(palette, names[2])) {
+        SafeFiles::Abandon(texture);
+        SafeFiles::Abandon(palette);
+        return 1;
+    }
+    if (!SafeFiles::Commit(texture)) {
+        SafeFiles::Abandon(palette);
+        std::printf("\r\n%s Write Error.", names[1]);
+        return 1;
+    }
+    if (SafeFiles::Commit(palette)) return 0;
+    std::printf("\r\n%s Write Error.", names[2]);
+    return 1;
+}
+
+// Writes the texture and the palette of the checked, open source into their
+// targets' temporary files, then puts both in place; returns the exit status.
+int WriteBoth(std::FILE* source, const char* const* names) {
+    SafeFiles::PendingFile texture, palette;
+    if (!ToolFiles::CreateTarget(names[1], texture)) return 1;
+    if (!ToolFiles::CreateTarget(names[2], palette)) {
+        SafeFiles::Abandon(texture);
+        return 1;
+    }
+    std::vector<uint8_t> table, pixels;
+    if (!ReadBitmap(source, names[0], table, pixels)) {
+        SafeFiles::Abandon(texture);
+        SafeFiles::Abandon(palette);
+        return 1;
+    }
+    std::vector<uint8_t> raw = RawPalette(table);
+    std::fwrite(pixels.data(), 1, pixels.size(), texture.file);
+    std::fwrite(raw.data(), 1, raw.size(), palette.file);
+    return FinishBoth(texture, palette, names);
+}
+
+// texstrip <bitmap> <texture> <palette>: checks the three names and the
+// source, then writes both targets; returns the exit status.
+int RunWithPalette(const char* const* names) {
+    std::FILE* source = nullptr;
+    if (!ToolFiles::OpenSources(names, 1, &source)) return 1;
+    int status = 1;
+    if (CheckPaletteName(names) && CheckSource(&source, names)) status = WriteBoth(source, names);
+    std::fclose(source);
+    return status;
+}
+
+// Checks the source, then converts it into the texture and, when `palette`
+// is not null, its colour table into the palette; returns the exit status.
+int RunTexstrip(const char* source, const char* target, const char* palette = nullptr) {
+    const char* names[] = {source, target, palette};
+    if (palette) return RunWithPalette(names);
     return ToolFiles::RunConverter(names, 1, CheckSource, CopyPixels);
 }
 
 }  // namespace
 
 #ifndef VISTAC_TOOL_NO_MAIN  // the fuzzers call the converter themselves
+// The number of file names on a command line, counted as
+// ToolFiles::RunCommandLine counts them.
+size_t CountNames(int argc, char** argv) {
+    size_t names = 0;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        if (optionsEnded || argv[i][0] != '-' || argv[i][1] == '\0')
+            ++names;
+        else if (std::strcmp(argv[i], "--") == 0)
+            optionsEnded = true;
+    }
+    return names;
+}
+
 int main(int argc, char** argv) {
     SafeFiles::InstallSignalHandlers();
-    static const ToolFiles::Program program = {
-        "texstrip", "\r\nUsage: TEXSTRIP <source1> <target>",
-        "Usage: texstrip [options] <bitmap> <texture>\n"
+    static const char usage[] = "\r\nUsage: TEXSTRIP <source1> <target>";
+    static const char help[] =
+        "Usage: texstrip [options] <bitmap> <texture> [<palette>]\n"
         "\n"
         "Turns a 256 by 256, 8-bit, uncompressed bitmap (exactly 66,614 bytes) into\n"
         "the simulator's raw texture: its 65,536 palette indices in stored order.\n"
-        "The target is replaced only once it has been written whole.\n"
+        "With a third name, also writes the bitmap's colour table as a raw palette\n"
+        "(768 bytes: red, green, blue of colours 0 to 255) for hueswap and huejoin.\n"
+        "No name may be the file of another. The targets are replaced only once\n"
+        "both have been written whole.\n"
         "\n"
         "Options:\n"
         "  -h, --help     show this text\n"
         "      --version  show the version\n"
         "      --         end of the options: every further word is a file name\n"
         "\n"
-        "Exit status: 0 when the texture was written and no error was reported;\n"
-        "1 otherwise.\n",
-        2};
-    return ToolFiles::RunCommandLine(argc, argv, program, [](const char* const* names) {
+        "Exit status: 0 when the texture (and the palette) were written and no\n"
+        "error was reported; 1 otherwise.\n";
+    static const ToolFiles::Program withTexture = {"texstrip", usage, help, 2};
+    static const ToolFiles::Program withPalette = {"texstrip", usage, help, 3};
+    if (CountNames(argc, argv) == 3)
+        return ToolFiles::RunCommandLine(argc, argv, withPalette, [](const char* const* names) {
+            return RunTexstrip(names[0], names[1], names[2]);
+        });
+    return ToolFiles::RunCommandLine(argc, argv, withTexture, [](const char* const* names) {
         return RunTexstrip(names[0], names[1]);
     });
 }

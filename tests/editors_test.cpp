@@ -1,0 +1,270 @@
+// The editor support in editors/: a source that uses every keyword of the
+// compiler's tables in its place, highlighted by Vim's syntax file and by the
+// TextMate grammar through VS Code's own engine; and the compiler's messages
+// read by Vim's error format and by the VS Code problem matcher.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "records.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Editors = std::string(VISTAC_SOURCE_DIR) + "/editors";
+
+// Runs a shell command; its exit status and what it printed on standard
+// output and standard error together.
+ProgramRun Shell(const std::string& command) {
+    ProgramRun run;
+    std::FILE* pipe = ::popen(("(" + command + ") 2>&1").c_str(), "r");
+    if (!pipe) return {-1, ""};
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
+    int raw = ::pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+// A path as one shell word.
+std::string Quote(const std::string& path) { return "'" + path + "'"; }
+
+// What a line of the keyword source holds: its first word, and what the
+// rest must be highlighted as.
+enum class Rest { Comment, Text };
+struct SourceLine {
+    int number;
+    std::string keyword;                // "" for a line that only frames the others
+    bool tag;                           // the first word is a jump tag that marks its place
+    Rest rest;
+};
+
+// A source that uses every keyword of the statement tables in its place,
+// each line with its parameters (0 for each) and a comment, and the lines it
+// is made of. Area and Description take the rest of their line as text.
+struct KeywordSource {
+    std::string text;
+    std::vector<SourceLine> lines;
+
+    // Adds a line for a row of a statement table; with `text`, the row
+    // takes the rest of its line as its text.
+    void Add(const rec::Statement& row, const std::string& indent = "", bool text = false) {
+        std::string keyword = row.tagLine ? ":tag" : row.keyword;
+        std::string line = indent + keyword;
+        int parameters = row.uses == HandlerCounts ? 2 : row.uses;
+        for (int n = 0; n < parameters; ++n) line += " 0";
+        line += text ? " ;part of the text" : " ; " + keyword;
+        Frame(line, {0, keyword, static_cast<bool>(row.tagLine), text ? Rest::Text : Rest::Comment});
+    }
+    // Adds a line; a framing line has no keyword to check.
+    void Frame(const std::string& line, SourceLine what = {0, "", false, Rest::Comment}) {
+        what.number = static_cast<int>(lines.size()) + 1;
+        lines.push_back(what);
+        text += line + "\n";
+    }
+    // Adds a line for each row; with `texts`, the rows whose parameters the
+    // handler reads itself take the rest of their line as text.
+    void AddAll(std::span<const rec::Statement> table, const std::string& indent = "", bool texts = false) {
+        for (const rec::Statement& row : table) Add(row, indent, texts && row.uses == HandlerCounts);
+    }
+};
+
+// Builds the keyword source from records.h: the top level, section 9 with
+// both object tables and a runway's sub-statements, section 11 and section 1.
+KeywordSource MakeKeywordSource() {
+    KeywordSource source;
+    source.Frame("; every statement of the compiler's tables, in its place");
+    source.AddAll(rec::TopLevel);
+    source.Frame("Section 9");
+    source.AddAll(rec::ObjectSection);
+    for (std::span<const rec::Statement> table : {std::span<const rec::Statement>(rec::FirstTable),
+                                                  std::span<const rec::Statement>(rec::SecondTable)})
+        for (const rec::Statement& row : table) {
+            source.Add(row, "  ");
+            if (row.continuation == CompileRunwayLine) {
+                source.AddAll(rec::RunwayStatements, "    ");
+                source.Frame("  /");
+            } else if (row.continuation) {
+                source.Frame("  /");
+            }
+        }
+    source.Frame("Section 11");
+    source.AddAll(rec::AreaSection, "", true);      // Area and Description
+    source.Frame("Section 1");
+    source.AddAll(rec::BlockSection);
+    return source;
+}
+
+// The highlighting of one word of a line: its column and its scopes or
+// syntax groups.
+struct Word {
+    int line, column;
+    std::string text, kind;
+};
+
+// Reads tab-separated lines "line, column, text, kind..." into words.
+std::vector<Word> ReadWords(const std::string& listing, int kindColumns) {
+    std::vector<Word> words;
+    std::istringstream lines(listing);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+        if (fields.size() < static_cast<size_t>(3 + kindColumns) || fields[0].find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string kind;
+        for (int k = 0; k < kindColumns; ++k) kind += (k ? "\t" : "") + fields[3 + static_cast<size_t>(k)];
+        words.push_back({std::stoi(fields[0]), std::stoi(fields[1]), fields[2], kind});
+    }
+    return words;
+}
+
+// The index-th word of `line` that is not blank, as the listing gives them.
+const Word* WordAt(const std::vector<Word>& words, int line, size_t index) {
+    size_t seen = 0;
+    for (const Word& word : words)
+        if (word.line == line && word.text.find_first_not_of(" \t") != std::string::npos && seen++ == index) return &word;
+    return nullptr;
+}
+
+// The word of `line` that holds its ';'.
+const Word* SemicolonOf(const std::vector<Word>& words, int line) {
+    for (const Word& word : words)
+        if (word.line == line && word.text.find(';') != std::string::npos) return &word;
+    return nullptr;
+}
+
+// Checks, line by line, that the keyword, tag and rest of each line of the
+// source have the kinds the editor should give them.
+void ExpectHighlighting(const KeywordSource& source, const std::vector<Word>& words,
+                        const std::map<std::string, std::string>& kinds) {
+    auto has = [&kinds](const Word* word, const std::string& what) {
+        return word && word->kind.find(kinds.at(what)) != std::string::npos;
+    };
+    for (const SourceLine& line : source.lines) {
+        if (line.keyword.empty()) continue;
+        SCOPED_TRACE("line " + std::to_string(line.number) + ": " + line.keyword);
+        const Word* first = WordAt(words, line.number, 0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->text, line.keyword);
+        EXPECT_TRUE(has(first, line.tag ? "tag" : "keyword")) << first->kind;
+        if (line.rest == Rest::Text) {
+            const Word* text = WordAt(words, line.number, 1);
+            EXPECT_TRUE(has(text, "text")) << (text ? text->text + " " + text->kind : "no text");
+            EXPECT_TRUE(has(SemicolonOf(words, line.number), "text")) << "';' in the text is no comment";
+        } else {
+            const Word* comment = SemicolonOf(words, line.number);
+            EXPECT_TRUE(has(comment, "comment")) << (comment ? comment->kind : "no comment");
+        }
+    }
+}
+
+// Writes the keyword source to a file; returns its path.
+std::string KeywordSourceFile(const KeywordSource& source) {
+    std::string path = TempPath("keywords.vsc");
+    WriteText(path, source.text);
+    return path;
+}
+
+const std::string NodeTests = Editors + "/vscode/test";
+
+// Fails the test with a clear message when node or the engine packages are missing.
+#define ASSERT_NODE_READY()                                                                              \
+    ASSERT_EQ(Shell("command -v node").status, 0) << "node is needed: apt-get install nodejs";            \
+    ASSERT_TRUE(fs::exists(NodeTests + "/node_modules/vscode-textmate"))                                  \
+        << "the TextMate engine is needed: npm ci --prefix editors/vscode/test"
+
+#define ASSERT_VIM_READY() ASSERT_EQ(Shell("command -v vim").status, 0) << "vim is needed: apt-get install vim"
+
+// Runs Vim without any user set-up on `file`, with editors/vim on its
+// runtime path, file types and syntax on, and one of the test scripts of
+// editors/vim/test, which writes its findings to the returned text.
+std::string RunVim(const std::string& script, const std::string& file, const std::string& settings = "") {
+    std::string out = TempPath("vim.out");
+    std::string command = "vim -Nu NONE -i NONE -es --cmd " + Quote("set rtp^=" + Editors + "/vim") +
+                          " --cmd 'filetype on' --cmd 'syntax on' --cmd " + Quote("let g:vistac_out = \"" + out + "\"") +
+                          settings + " -S " + Quote(Editors + "/vim/test/" + script) + " " + Quote(file) + " </dev/null";
+    Shell(command);
+    Bytes bytes = ReadFile(out);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A source with a warning on line 5 and a fatal error on line 6; the
+// console lines and the --diagnostics=gnu lines that vistac prints for it.
+struct Messages {
+    std::string source, console, gnu;
+};
+
+// Compiles the faulty source both ways and keeps what vistac printed.
+Messages CompilerMessages() {
+    std::string folder = TempPath("messages");
+    fs::create_directories(folder);
+    Messages m{folder + "/faulty.vsc", folder + "/console.txt", folder + "/gnu.txt"};
+    WriteText(m.source, "Section 9\nLatRange 47d30mN 47d35mN\nEOR\n:\nMoveTo 99999 0 0\nLineTo 1 2\nEOR\nEOR\n");
+    std::string vistac = Quote(std::string(VISTAC_BINARY_DIR) + "/vistac");
+    Shell("cd " + Quote(folder) + " && " + vistac + " -W faulty.vsc faulty.bgl > console.txt");
+    Shell("cd " + Quote(folder) + " && (" + vistac + " --check --diagnostics=gnu faulty.vsc; " + vistac +
+          " --check --diagnostics=gnu absent.vsc) 2> gnu.txt");
+    return m;
+}
+
+const std::string Warning = "99999 does not fit 16 bits : it is stored as -31073";
+const std::string Error = "Syntax error : LineTo parameter 3 missing";
+
+}  // namespace
+
+TEST(Editors, TheVsCodeGrammarGivesEveryKeywordItsScopeAndCommentsTheirs) {
+    ASSERT_NODE_READY();
+    KeywordSource source = MakeKeywordSource();
+    ProgramRun run = Shell("node " + Quote(NodeTests + "/tokenize.js") + " " + Quote(KeywordSourceFile(source)));
+    ASSERT_EQ(run.status, 0) << run.output;
+    ExpectHighlighting(source, ReadWords(run.output, 1),
+                       {{"keyword", "keyword.control"}, {"tag", "entity.name.label"},
+                        {"comment", "comment.line.semicolon"}, {"text", "string"}});
+}
+
+TEST(Editors, TheVimSyntaxNamesAndHighlightsEveryKeyword) {
+    ASSERT_VIM_READY();
+    KeywordSource source = MakeKeywordSource();
+    std::string listing = RunVim("groups.vim", KeywordSourceFile(source));
+    ASSERT_TRUE(listing.starts_with("filetype vistac\n")) << "a .vsc file is not detected as vistac:\n" << listing;
+    ExpectHighlighting(source, ReadWords(listing, 2),
+                       {{"keyword", "vistacStatement\tStatement"}, {"tag", "vistacLabel"},
+                        {"comment", "\tComment"}, {"text", "vistacText"}});
+}
+
+TEST(Editors, VimReadsTheConsoleLinesAndTheGnuDiagnostics) {
+    ASSERT_VIM_READY();
+    Messages messages = CompilerMessages();
+    struct Case {
+        std::string file, expected;
+    } cases[] = {
+        {messages.console, "5\tW\t" + Warning + "\t\n6\tE\t" + Error + "\t\n"},   // no file: the current one
+        {messages.gnu, "5\tw\t" + Warning + "\tfaulty.vsc\n6\te\t" + Error + "\tfaulty.vsc\n0\te\tNot Found.\tabsent.vsc\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(RunVim("quickfix.vim", messages.source, " --cmd " + Quote("let g:vistac_errors = \"" + c.file + "\"")),
+                  c.expected);
+    }
+}
+
+TEST(Editors, TheVsCodeProblemMatcherReadsTheGnuDiagnostics) {
+    ASSERT_NODE_READY();
+    Messages messages = CompilerMessages();
+    ProgramRun run = Shell("node " + Quote(NodeTests + "/match.js") + " " + Quote(messages.gnu));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "faulty.vsc\t5\twarning\t" + Warning + "\nfaulty.vsc\t6\terror\t" + Error +
+                              "\nabsent.vsc\t\terror\tNot Found.\n");
+}
