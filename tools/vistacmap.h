@@ -1,0 +1,281 @@
+// VISTACMAP: draws what a scenery file places, top down, as an SVG picture
+// or as an HTML page to pan and zoom. The declarations its files share: how
+// the records are read, the items that a walk over the file hands out, the
+// writer of the markup and the parts of the map.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vistacdump_model.h"
+
+namespace vmap {
+
+using dump::Image;                      // the file in memory, every read bounded
+using dump::Offset;
+
+// ---- Scales of the encoders -------------------------------------------------
+constexpr double MetresPerDegree = 111130.55;   // "Lm" and "Mu" latitude units per degree
+constexpr double LatUnitsDu = 14224710.912;     // "Du" latitude units per degree
+constexpr double LatUnitsI2 = 55565.277;        // "I2" keeps bits 8 to 23 of this scale
+constexpr double LonUnits = 11930464.71111;     // longitude units per degree east
+constexpr double AngleUnits = 182.0444444444;   // angle units per degree
+constexpr double MetresPerFoot = 0.3048;
+constexpr double MetresPerRangeUnit = 2000;     // FarJump writes half the range in km
+
+// ---- Limits -----------------------------------------------------------------
+constexpr uint64_t MaxSceneryFile = 0xFFFFFFFFu;    // file positions have 32 bits
+constexpr size_t MaxListEntries = 65536;            // entries read of one range list
+constexpr int MaxCallDepth = 32;                    // calls followed inside one object
+constexpr Offset MaxStretch = 65536;                // a jump distance has 16 bits
+constexpr size_t MaxListedBlocks = 48;              // block entries the legend names per section
+constexpr size_t MaxNameShown = 80;                 // characters of an area's name or text drawn
+constexpr int MinWidth = 400;                       // --width
+constexpr int MaxWidth = 20000;
+
+// ---- Records of the object section ------------------------------------------
+// What a record does for the map, by its first byte.
+enum class Role : uint8_t {
+    Plain,                              // read past, draws nothing
+    Stop, Jump, Call, Return,
+    FarJump, RefPoint, Runway, RunwayCall,
+    Points,                             // Points, VecPoints: defines points
+    NumberPoly,                         // VecPoly, ShadedPoly, 3DPoly, TextureWindow
+    TexPoly,                            // TexPoly, TexPoly7a: point, X, Y entries
+    Surface, EndSurface, MoveToPt, DrawToPt,
+    MoveTo, LineTo, StrokeMove, StrokeLine,
+    DotLine, Building, Colour,
+};
+
+// One record found in the file: where it is, how long, what it does.
+struct Record {
+    Offset at = 0;
+    Offset length = 0;
+    uint8_t opcode = 0;
+    Role role = Role::Plain;
+    uint8_t entry = 0;                  // size of a list entry, 0 = no list
+    uint8_t head = 0;                   // bytes in front of the list
+};
+
+// Reads the record at `at`, which must end by `bound`; `previous` is the
+// opcode of the record before it (-1 for none), which tells EndSurface
+// from FarJump08. False when no record of the object section begins there.
+bool ReadRecord(const Image& image, Offset at, Offset bound, int previous, Record& record);
+
+// Encoded fields, in degrees (north and east positive).
+double LatLm(const Image& image, Offset at);    // 4 bytes, "Lm"
+double LatMu(const Image& image, Offset at);    // 6 bytes, "Mu"
+double LatDu(const Image& image, Offset at);    // 4 bytes, "Du"
+double LatI2(const Image& image, Offset at);    // 2 bytes, "I2": the middle of its span
+double LonDu(const Image& image, Offset at);    // 4 bytes, "Du" and "Lm"
+double LonMu(const Image& image, Offset at);    // 6 bytes, "Mu"
+double Degrees(const Image& image, Offset at);  // a WriteDeg angle
+// Metres per point unit of a reference point's scale pair; 0 when both are 0.
+double ScaleOf(uint16_t fraction, uint16_t integer);
+
+// ---- What a walk over the file hands out ------------------------------------
+enum class Kind { Bounds, Band, FarJump, RefPoint, Polygon, Line, Building, Runway, Area };
+constexpr int KindCount = 9;
+const char* KindName(Kind kind);        // as data-kind writes it
+
+// A place on the earth, in decimal degrees.
+struct Position {
+    double lat = 0;
+    double lon = 0;
+};
+
+// A point of an object: metres east and north of its reference point.
+struct Local {
+    double east;
+    double north;
+};
+
+// One shape of an object, drawn from a run of records.
+struct Shape {
+    Kind kind;                          // Polygon, Line or Building
+    const char* style;                  // its class: face, surface, line, road, taxi, dots
+    Offset offset;                      // its first record
+    Offset end;                         // behind its last record
+    int colour;                         // palette index, -1 before any colour record
+    int dots;                           // a dot line's number of dots
+    size_t first;                       // its points in Geometry::points
+    size_t count;
+};
+
+// What a reference point's object draws, around the reference point.
+struct Geometry {
+    std::vector<Shape> shapes;
+    std::vector<Local> points;
+    double west = 0, east = 0, south = 0, north = 0;    // extent of the points, metres
+    bool spanned = false;               // the extent holds a point
+    void Clear();
+    void Extend(const Local& point);
+};
+
+struct Bounds {
+    double north, south, east, west;    // degrees
+};
+
+struct Band {
+    Offset offset;                      // its LatRange entry
+    int index;
+    double first, second;               // the latitudes as written
+    uint32_t pointer;                   // its object, from the section start; 0 = none
+    Offset target;
+};
+
+struct FarJump {
+    Offset offset;
+    Position at;
+    double radius;                      // metres
+};
+
+struct RefPoint {
+    Offset offset;
+    Position at;
+    double metresPerUnit;               // 0: only the marker is drawn
+    const Geometry* geometry;           // the object; empty when not walked
+};
+
+struct Runway {
+    Offset offset;
+    Position at;
+    double heading;                     // degrees true
+    double length, width;               // metres
+    int number;                         // 0: no numbers
+    char side;                          // 'L', 'R', 'C' or 0
+    int surface;                        // 0 mud, 1 concrete, 2 asphalt, 3 grass
+};
+
+struct Area {
+    Offset entry;                       // its Area entry
+    Offset object;                      // where the entry points
+    Offset offset;                      // its Setup record
+    Offset length;
+    Position at;
+    double heading;
+    std::string name;
+    std::string description;
+};
+
+// The entries of a block section: numbers that the map cannot place.
+struct BlockList {
+    int section;
+    std::vector<int> numbers;           // the first MaxListedBlocks
+    size_t count;                       // all of them
+};
+
+// Where a walk found bytes or records it could not draw.
+struct Findings {
+    long unreadable = 0;                // places where no record explains the bytes
+    Offset firstUnreadable = 0;
+    long unplaced = 0;                  // records with a latitude beyond 90 degrees
+    Offset firstUnplaced = 0;
+    long missingPoints = 0;             // shapes naming points no point list gave
+    long deepCalls = 0;                 // calls not followed: nested too deep
+    long cutLists = 0;                  // range lists cut at MaxListEntries
+    void Unreadable(Offset at);
+    void Unplaced(Offset at);
+};
+
+// Receives the items of a walk, in file order within each kind's section.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual bool WantsGeometry() const { return true; }     // walk the objects of reference points
+    virtual void OnBounds(const Bounds&) {}
+    virtual void OnBand(const Band&) {}
+    virtual void OnFarJump(const FarJump&) {}
+    virtual void OnRefPoint(const RefPoint&) {}
+    virtual void OnRunway(const Runway&) {}
+    virtual void OnArea(const Area&) {}
+};
+
+// The sections of a file as the walks read them.
+struct Scene {
+    explicit Scene(const Image& image_) : image(image_) {}
+    struct Span {
+        Offset start, limit;            // a range object, up to the next one's start
+    };
+    struct AreaObject {
+        Offset entry, start, limit;
+        std::string name;
+    };
+
+    const Image& image;
+    bool hasBounds = false;
+    Bounds bounds{};
+    std::vector<Band> bands;
+    std::vector<Span> objects;
+    Offset objectBound = 0;             // where section 9 ends
+    std::vector<AreaObject> areas;
+    std::vector<BlockList> blocks;
+    std::vector<int> copied;            // sections taken whole, not drawn
+    Findings findings;                  // of the range lists
+};
+
+Scene ReadScene(const Image& image);
+// Hands every item of the scene to the sink: bounds, bands, the records of
+// section 9 and the areas; returns what could not be drawn.
+Findings WalkScene(const Scene& scene, Sink& sink);
+
+// ---- Output -----------------------------------------------------------------
+// Buffered markup going to a file; a failed write is kept and reported by Finish.
+class Writer {
+public:
+    explicit Writer(std::FILE* file) : file_(file) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    Writer& Put(std::string_view text);
+    Writer& Put(char c);
+    Writer& Fixed(double value, int decimals);  // trailing zeros cut
+    Writer& Int(long long value);
+    Writer& Hex(Offset offset);                 // as the listing writes offsets
+    Writer& Escaped(std::string_view text);     // for a text or an attribute
+    bool Finish();                              // false when a byte did not land
+
+private:
+    void Drain();
+    std::FILE* file_;
+    char buffer_[1 << 16];
+    size_t used_ = 0;
+    bool failed_ = false;
+};
+
+// "1 place", "2 places".
+std::string Counted(long count, const char* thing);
+
+// Text from the file as UTF-8: bytes read as Latin-1, control characters
+// as '?', at most MaxNameShown characters and an ellipsis.
+std::string ShownText(std::string_view raw);
+
+// ---- The map ----------------------------------------------------------------
+struct MapOptions {
+    std::string name;                   // the scenery file's name, as drawn
+    bool html = false;
+    int width = 1200;
+    bool hasPalette = false;
+    uint8_t palette[768] = {};          // a raw palette, when given
+};
+
+// Draws the scenery: an SVG document, or the HTML page around it; returns
+// what could not be drawn.
+Findings WriteMap(const Image& image, const MapOptions& options, Writer& out);
+
+// ---- The HTML page (vistacmap_page.cpp) ---------------------------------------
+void WritePageStart(const MapOptions& options, Writer& out);
+void WritePageEnd(Writer& out);
+// The lines that the listing of vistacdump gives for the records of
+// [from, to), one per line, without the listing's indent of the object.
+std::string RecordLines(const Image& image, Offset from, Offset to);
+std::string BoundsLines(const Image& image);
+std::string BandLines(const Image& image, const Band& band);
+std::string AreaLines(const Image& image, const Area& area);
+
+// The whole program, with its command line (argv[0] is the program name).
+int RunVistacMap(int argc, const char* const* argv);
+
+}  // namespace vmap

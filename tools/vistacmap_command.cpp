@@ -1,0 +1,282 @@
+// The command line of vistacmap: checks the files, reads the scenery file
+// and the palette, and writes the map through a temporary file that takes
+// the target's place only once every byte has landed. Messages go to
+// standard error; the exit status is 0 only when the whole map was written
+// and no message was printed.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "safe_files.h"
+#include "vistacmap.h"
+
+namespace vmap {
+
+namespace {
+
+constexpr size_t PaletteSize = 768;
+
+const char UsageText[] = "Usage: vistacmap [options] <scenery file> <out.svg | out.html>\n";
+
+const char HelpText[] =
+    "\n"
+    "Draws what an FS5 scenery file places, top down, as an SVG picture or as\n"
+    "an HTML page (by the output's extension, .svg or .html in any case): the\n"
+    "header's bounds, the latitude bands of section 9, far-jump ranges,\n"
+    "reference points with the polygons, lines and buildings of their\n"
+    "objects, runways, the areas of section 11, a graticule, a scale bar, a\n"
+    "north arrow and a legend. The page pans and zooms (wheel and drag),\n"
+    "switches each kind of element on and off, and shows the listing lines of\n"
+    "a clicked element's records.\n"
+    "\n"
+    "Options:\n"
+    "  --palette <file>  a raw palette (768 bytes) for the objects' colours;\n"
+    "                    without it a built-in palette is used\n"
+    "  --width <n>       the picture's width in units (400 to 20000; 1200)\n"
+    "  -h, --help        shows this text\n"
+    "  --version         shows the version\n"
+    "  --                ends the options\n"
+    "\n"
+    "The exit status is 0 when the whole map was written and nothing was\n"
+    "reported, 1 otherwise: also when parts of the file could not be drawn\n"
+    "(the map is written all the same; its legend says what is left out).\n";
+
+// The command line, read.
+struct Command {
+    std::string input, output, palette;
+    bool html = false;
+    int width = 1200;
+    bool help = false, version = false;
+};
+
+// Prints a message of the program on standard error.
+void Tell(const std::string& text) { std::fputs(("vistacmap: " + text + "\n").c_str(), stderr); }
+
+// The value of `--name value` or `--name=value`; false when it has none.
+bool OptionValue(int argc, const char* const* argv, int& i, const char* name, std::string& value) {
+    size_t length = std::strlen(name);
+    if (std::strncmp(argv[i], name, length) != 0) return false;
+    if (argv[i][length] == '=') {
+        value = argv[i] + length + 1;
+        return true;
+    }
+    if (argv[i][length] != '\0' || i + 1 >= argc) return false;
+    value = argv[++i];
+    return true;
+}
+
+// The picture's width from its word; 0 when it is none.
+int WidthOf(const std::string& word) {
+    if (word.empty() || word.size() > 6 || word.find_first_not_of("0123456789") != std::string::npos) return 0;
+    int width = std::stoi(word);
+    return width >= MinWidth && width <= MaxWidth ? width : 0;
+}
+
+// True when the name ends in `extension`, in any case.
+bool EndsWith(const std::string& name, const char* extension) {
+    size_t length = std::strlen(extension);
+    if (name.size() < length) return false;
+    for (size_t i = 0; i < length; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - length + i])) != extension[i]) return false;
+    return true;
+}
+
+// Reads the command line; "" or what is wrong with it.
+std::string ParseCommand(int argc, const char* const* argv, Command& c) {
+    std::vector<std::string> names;
+    std::string problem, value;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            names.push_back(word);
+        } else if (word == "--") {
+            optionsEnded = true;
+        } else if (word == "-h" || word == "--help") {
+            c.help = true;
+        } else if (word == "--version") {
+            c.version = true;
+        } else if (word.rfind("--palette", 0) == 0) {
+            if (!OptionValue(argc, argv, i, "--palette", c.palette) || c.palette.empty())
+                problem = problem.empty() ? "--palette needs a file" : problem;
+        } else if (word.rfind("--width", 0) == 0) {
+            if (!OptionValue(argc, argv, i, "--width", value) || (c.width = WidthOf(value)) == 0)
+                problem = problem.empty() ? "--width needs a number from 400 to 20000" : problem;
+        } else if (problem.empty()) {
+            problem = "unknown option " + word;
+        }
+    }
+    if (!problem.empty()) return problem;
+    if (names.size() != 2) return "it takes a scenery file and an output file";
+    c.input = names[0];
+    c.output = names[1];
+    c.html = EndsWith(c.output, ".html");
+    if (!c.html && !EndsWith(c.output, ".svg")) return "the output's name must end in .svg or .html: " + c.output;
+    return "";
+}
+
+// An input file, open and checked.
+struct Input {
+    int fd = -1;
+    struct stat info {};
+    ~Input() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Opens an input that must be a regular file: a device, a pipe or a folder
+// could block, never end, or hold no bytes. False with the message.
+bool OpenInput(const std::string& name, Input& input) {
+    input.fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // a pipe must not wait
+    if (input.fd < 0) {
+        Tell(name + " cannot be opened: " + std::strerror(errno));
+        return false;
+    }
+    if (::fstat(input.fd, &input.info) != 0 || !S_ISREG(input.info.st_mode)) {
+        Tell(name + " is not a regular file");
+        return false;
+    }
+    return true;
+}
+
+// Reads a whole open file of at most `limit` bytes; false with the message.
+bool ReadInput(const std::string& name, const Input& input, uint64_t limit, std::vector<uint8_t>& bytes) {
+    auto size = static_cast<uint64_t>(input.info.st_size);
+    if (size > limit) {
+        Tell(name + " is too large: " + std::to_string(size) + " bytes");
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::read(input.fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            Tell(name + (n < 0 ? " cannot be read: " + std::string(std::strerror(errno)) : " became shorter while read"));
+            return false;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// True when `output` names the file open as `input`, by any name or link.
+bool IsInput(const std::string& output, const Input& input) {
+    struct stat info {};
+    return ::stat(output.c_str(), &info) == 0 && SafeFiles::SameInode(info, input.info);
+}
+
+// The file's name as the map shows it: its last part, UTF-8 as it is, other
+// bytes read as Latin-1.
+std::string ShownName(const std::string& path) {
+    std::string name = std::filesystem::path(path).filename().string();
+    for (size_t i = 0; i < name.size();) {
+        auto c = static_cast<unsigned char>(name[i]);
+        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool valid = length > 0 && i + length <= name.size();
+        for (size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(name[i + k]) >> 6) == 2;
+        if (!valid || c < 0x20 || c == 0x7F) return ShownText(name);
+        i += length;
+    }
+    return name;
+}
+
+// Reports what the map had to leave out; false when something was.
+bool ReportFindings(const std::string& input, const Findings& f) {
+    if (f.unreadable > 0)
+        Tell(input + ": bytes that no record explains at " + Counted(f.unreadable, "place") + ", the first at " +
+             dump::OffsetText(f.firstUnreadable) + "; the map leaves them out");
+    if (f.unplaced > 0)
+        Tell(input + ": " + Counted(f.unplaced, "record") + " with a latitude beyond 90 degrees, the first at " +
+             dump::OffsetText(f.firstUnplaced) + "; the map leaves " + (f.unplaced == 1 ? "it" : "them") + " out");
+    if (f.cutLists > 0) Tell(input + ": range lists beyond " + std::to_string(MaxListEntries) + " entries are cut");
+    return f.unreadable == 0 && f.unplaced == 0 && f.cutLists == 0;
+}
+
+// Writes the map into a temporary file and puts it in the target's place.
+int WriteTarget(const Command& c, const Image& image, const MapOptions& options) {
+    SafeFiles::PendingFile pending;
+    if (!SafeFiles::Create(c.output.c_str(), "wb", pending)) {
+        Tell(c.output + " cannot be created: " + std::strerror(errno));
+        return 1;
+    }
+    Writer out(pending.file);
+    Findings findings = WriteMap(image, options, out);
+    if (!out.Finish()) {
+        SafeFiles::Abandon(pending);
+        Tell(c.output + " cannot be written; it is left as it was");
+        return 1;
+    }
+    if (!SafeFiles::Commit(pending)) {
+        Tell(c.output + " cannot be written; it is left as it was");
+        return 1;
+    }
+    return ReportFindings(c.input, findings) ? 0 : 1;
+}
+
+// Checks and reads the files, then writes the map.
+int Run(const Command& c) {
+    Input scenery, palette;
+    if (!OpenInput(c.input, scenery)) return 1;
+    if (!c.palette.empty() && !OpenInput(c.palette, palette)) return 1;
+    for (const Input* input : {&scenery, &palette}) {
+        if (input->fd < 0 || !IsInput(c.output, *input)) continue;
+        Tell(c.output + " is " + (input == &scenery ? c.input : c.palette) + " itself; nothing is written");
+        return 1;
+    }
+    MapOptions options;
+    options.name = ShownName(c.input);
+    options.html = c.html;
+    options.width = c.width;
+    if (palette.fd >= 0) {
+        std::vector<uint8_t> bytes;
+        if (!ReadInput(c.palette, palette, PaletteSize + 1, bytes)) return 1;
+        if (bytes.size() != PaletteSize) {
+            Tell(c.palette + " is not a raw palette: " + std::to_string(bytes.size()) + " bytes, not 768");
+            return 1;
+        }
+        std::memcpy(options.palette, bytes.data(), PaletteSize);
+        options.hasPalette = true;
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadInput(c.input, scenery, MaxSceneryFile, bytes)) return 1;
+    Image image(std::move(bytes));
+    return WriteTarget(c, image, options);
+}
+
+}  // namespace
+
+// The program: help, version, or the map. No input ends it by an exception:
+// memory that runs out is reported.
+int RunVistacMap(int argc, const char* const* argv) {
+    Command c;
+    std::string problem = ParseCommand(argc, argv, c);
+    int status = 1;
+    if (c.help) {
+        status = std::fputs(UsageText, stdout) >= 0 && std::fputs(HelpText, stdout) >= 0 ? 0 : 1;
+    } else if (c.version) {
+        status = std::printf("vistacmap %s\n", VISTAC_VERSION) > 0 ? 0 : 1;
+    } else if (!problem.empty()) {
+        Tell(problem);
+        std::fputs(UsageText, stderr);
+    } else {
+        try {
+            status = Run(c);
+        } catch (const std::bad_alloc&) {
+            Tell("not enough memory for " + c.input);
+            status = 1;
+        }
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
+    return status;
+}
+
+}  // namespace vmap

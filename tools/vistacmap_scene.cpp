@@ -1,0 +1,617 @@
+// The walk over a scenery file: the header's bounds, the range lists of
+// sections 9, 11 and 1 to 6, and the records of section 9, each handed to a
+// sink as an item to draw.
+//
+// How the records are read:
+// - A range object of section 9 runs from where its entry points to the
+//   next object's start (or the section's end); its records are read one
+//   after the other, Stop included, so that far jumps and reference points
+//   behind a Stop are found too. Bytes that no record explains end the
+//   object: the walk goes on at the next one.
+// - The object of a reference point is the records from behind it up to its
+//   jump target. Its walk follows Jump and Call (and Call16) when they lead
+//   forward inside that stretch, takes Return back to the call, and ends at
+//   Stop, at a Return outside any call, at a jump that leaves the stretch,
+//   and at a record it has walked already, so it never loops. Conditional
+//   jumps fall through. A reference point inside the stretch has its own
+//   object: the walk goes on at its jump target.
+// - Point numbers name the points of the object's Points and VecPoints
+//   lists, numbered from each list's first point number.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "records.h"
+#include "vistacmap.h"
+
+namespace vmap {
+
+namespace {
+
+constexpr Offset AreaEntryHead = rec::AreaEntry.size + 1;   // an Area entry with an empty name
+constexpr Offset SetupHead = rec::Setup.text + 1;           // a Setup record with an empty text
+
+// True when a position lies on the earth: records may hold any latitude.
+bool Placeable(const Position& at) { return std::fabs(at.lat) <= 90; }
+
+// The offset of a runway sub-statement's field in the record.
+constexpr int32_t RunwayField(std::string_view keyword) {
+    for (const rec::Statement& s : rec::RunwayStatements)
+        if (keyword == s.keyword) return rec::RunwayFields[s.opcode].nearOffset;
+    return 0;
+}
+
+// A section that a slot of the header points at.
+struct SectionStart {
+    int number;
+    Offset start;
+};
+
+// The non-zero slots that point behind the header and into the file, by start.
+std::vector<SectionStart> SectionStarts(const Image& image) {
+    std::vector<SectionStart> starts;
+    for (int n = 0; n <= MaxSection; ++n) {
+        uint32_t value = image.U32(static_cast<Offset>(rec::SectionSlot(n)));
+        if (value >= rec::HeaderSize && value <= image.Size()) starts.push_back({n, value});
+    }
+    std::stable_sort(starts.begin(), starts.end(),
+                     [](const SectionStart& a, const SectionStart& b) { return a.start < b.start; });
+    return starts;
+}
+
+// The header's four bounds (MaxNorth, MinNorth, MaxEast, MinEast); none
+// when all four are 0.
+void ReadBounds(Scene& scene) {
+    const Image& image = scene.image;
+    bool none = true;
+    for (const rec::Bound& bound : rec::Bounds) none = none && image.U32(bound.offset) == 0;
+    if (image.Size() < rec::HeaderSize || none) return;
+    scene.bounds = {LatLm(image, rec::Bounds[0].offset), LatLm(image, rec::Bounds[1].offset),
+                    LonDu(image, rec::Bounds[2].offset), LonDu(image, rec::Bounds[3].offset)};
+    scene.hasBounds = std::fabs(scene.bounds.north) <= 90 && std::fabs(scene.bounds.south) <= 90;
+    if (!scene.hasBounds) scene.findings.Unplaced(rec::Bounds[0].offset);
+}
+
+// The entry offsets of a range list from `start` up to its 0 byte: entries
+// begin with `opcode`; an area entry's length is its 16-bit field. Returns
+// the offset of the 0 byte, or 0 when the list has none.
+template <typename Visit>
+Offset ReadRangeList(Scene& scene, Offset start, Offset bound, uint8_t opcode, Visit visit) {
+    const Image& image = scene.image;
+    Offset at = start;
+    for (size_t n = 0; at < bound; ++n) {
+        if (image.U8(at) == 0) return at;
+        if (n == MaxListEntries) {
+            scene.findings.cutLists += 1;
+            return 0;
+        }
+        bool area = opcode == rec::AreaEntry.opcode;
+        Offset length = area ? image.U16(at + rec::AreaLengthOffset)
+                             : opcode == rec::LatRange.opcode ? rec::LatRange.size : rec::BlockRange.size;
+        if (image.U8(at) != opcode || length < (area ? AreaEntryHead : 1) || length > bound - at) break;
+        visit(at, length);
+        at += length;
+    }
+    scene.findings.Unreadable(at);
+    return 0;
+}
+
+// The distinct object starts of a list, each up to the next one or `bound`.
+std::vector<Scene::Span> ObjectSpans(std::vector<Offset> targets, Offset bound) {
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    std::vector<Scene::Span> spans;
+    for (size_t k = 0; k < targets.size(); ++k)
+        spans.push_back({targets[k], k + 1 < targets.size() ? targets[k + 1] : bound});
+    return spans;
+}
+
+// Section 9: the bands of its LatRange entries and its range objects.
+void ReadObjectSection(Scene& scene, Offset start, Offset bound) {
+    const Image& image = scene.image;
+    std::vector<Band> bands;
+    Offset listEnd = ReadRangeList(scene, start, bound, rec::LatRange.opcode, [&](Offset at, Offset) {
+        uint32_t pointer = image.U32(at + rec::LatRange.pointer);
+        bands.push_back({at, static_cast<int>(bands.size()), LatI2(image, at + rec::LatRangeFirst),
+                         LatI2(image, at + rec::LatRangeSecond), pointer, start + pointer});
+    });
+    scene.objectBound = bound;
+    for (const Band& band : bands) {
+        if (std::fabs(band.first) <= 90 && std::fabs(band.second) <= 90)
+            scene.bands.push_back(band);
+        else
+            scene.findings.Unplaced(band.offset);
+    }
+    if (listEnd == 0) return;
+    std::vector<Offset> targets;
+    for (const Band& band : bands)
+        if (band.pointer != 0 && band.target > listEnd && band.target < bound) targets.push_back(band.target);
+    scene.objects = ObjectSpans(targets, bound);
+}
+
+// The text of a 0-ended field of [from, to), up to its 0 byte; one
+// character more than is shown, so that a cut shows.
+std::string FieldText(const Image& image, Offset from, Offset to) {
+    std::string text;
+    for (Offset at = from; at < to && image.U8(at) != 0 && text.size() <= MaxNameShown; ++at)
+        text += static_cast<char>(image.U8(at));
+    return text;
+}
+
+// Section 11: each area object with the name of the first entry naming it.
+void ReadAreaSection(Scene& scene, Offset start, Offset bound) {
+    const Image& image = scene.image;
+    struct Entry {
+        Offset at, target;
+        std::string name;
+    };
+    std::vector<Entry> entries;
+    Offset listEnd = ReadRangeList(scene, start, bound, rec::AreaEntry.opcode, [&](Offset at, Offset length) {
+        entries.push_back({at, start + image.U32(at + rec::AreaEntry.pointer),
+                           FieldText(image, at + rec::AreaEntry.size, at + length)});
+    });
+    if (listEnd == 0) return;
+    std::vector<Offset> targets;
+    for (const Entry& e : entries)
+        if (e.target > listEnd && e.target < bound) targets.push_back(e.target);
+    for (const Scene::Span& span : ObjectSpans(targets, bound)) {
+        auto first = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.target == span.start; });
+        scene.areas.push_back({first->at, span.start, span.limit, first->name});
+    }
+}
+
+// Sections 1 to 6: the numbers of their LatRange entries.
+void ReadBlockSection(Scene& scene, int number, Offset start, Offset bound) {
+    const Image& image = scene.image;
+    BlockList list{number, {}, 0};
+    ReadRangeList(scene, start, bound, rec::BlockRange.opcode, [&](Offset at, Offset) {
+        if (list.numbers.size() < MaxListedBlocks) list.numbers.push_back(image.S16(at + rec::BlockRangeValue));
+        list.count += 1;
+    });
+    scene.blocks.push_back(list);
+}
+
+// The points of an object's point lists, slot by point number; a slot
+// counts only when its stamp is the object's own.
+struct PointSlot {
+    int16_t east = 0;
+    int16_t north = 0;
+    uint32_t stamp = 0;
+};
+
+// Walks the object of one reference point and collects its shapes.
+class ObjectWalk {
+public:
+    ObjectWalk(const Image& image, Findings& findings) : image_(image), findings_(findings), slots_(65536) {}
+
+    // The records of [from, to), read up to `bound`, at `scale` metres per unit.
+    void Walk(Offset from, Offset to, Offset bound, double scale, Geometry& out);
+
+private:
+    const Image& image_;
+    Findings& findings_;
+    std::vector<PointSlot> slots_;
+    uint64_t visited_[MaxStretch / 64] = {};
+    uint32_t stamp_ = 0;
+
+    Geometry* out_ = nullptr;
+    Offset from_ = 0, to_ = 0, bound_ = 0;
+    double scale_ = 1;
+    int colour_ = -1;
+    Offset stack_[MaxCallDepth] = {};
+    int depth_ = 0;
+
+    // The shape being drawn by a run of records.
+    bool open_ = false;
+    bool closed_ = false;               // EndSurface came
+    bool missing_ = false;              // it names a point no list gave
+    uint8_t move_ = 0;                  // the opcode that opened it
+    Shape shape_{};
+
+    bool Visited(Offset at) const { return visited_[(at - from_) / 64] >> ((at - from_) % 64) & 1; }
+    void Visit(Offset at) { visited_[(at - from_) / 64] |= uint64_t{1} << ((at - from_) % 64); }
+    bool Inside(Offset at) const { return at >= from_ && at < to_; }
+    bool Step(const Record& r, Offset& at);
+    bool Leave(Offset& at);
+    void DefinePoints(const Record& r);
+    Local PointAt(int16_t east, int16_t north) const { return {east * scale_, north * scale_}; }
+    void AddNumbered(uint16_t number);
+    void Open(Kind kind, const char* style, const Record& r);
+    void Continue(const Record& r) { shape_.end = r.at + r.length; }
+    bool Continues(const Record& r, bool fits) const { return open_ && fits && r.at == shape_.end; }
+    void Flush();
+    void Emit(const Shape& shape, bool drop);
+    void DrawRecord(const Record& r);
+    void AddPolygon(const Record& r);
+    void AddBox(const Record& r);
+    void AddDotLine(const Record& r);
+};
+
+// Walks from `from` until the object ends; each record is walked once.
+void ObjectWalk::Walk(Offset from, Offset to, Offset bound, double scale, Geometry& out) {
+    out.Clear();
+    out_ = &out;
+    from_ = from;
+    to_ = std::min(to, from + MaxStretch);
+    bound_ = bound;
+    scale_ = scale;
+    colour_ = -1;
+    depth_ = 0;
+    open_ = false;
+    stamp_ += 1;
+    if (to_ > from_) std::fill(visited_, visited_ + (to_ - from_ + 63) / 64, 0);
+    int previous = -1;
+    Offset at = from;
+    while (true) {
+        if (!Inside(at) || Visited(at)) {
+            if (!Leave(at)) break;
+            continue;
+        }
+        Visit(at);
+        Record r;
+        if (!ReadRecord(image_, at, bound_, previous, r)) break;
+        previous = r.opcode;
+        if (!Step(r, at)) break;
+    }
+    Flush();
+}
+
+// Goes back to the open call, if any; false when the walk is over.
+bool ObjectWalk::Leave(Offset& at) {
+    if (depth_ == 0) return false;
+    at = stack_[--depth_];
+    return true;
+}
+
+// Carries out one record: moves `at` on; false when the object ends here.
+// A jump leads somewhere only when it reaches past its own record.
+bool ObjectWalk::Step(const Record& r, Offset& at) {
+    Offset next = r.at + r.length;
+    uint16_t distance = image_.U16(r.at + rec::JumpDistance);
+    Offset target = r.at + distance;
+    bool forward = distance >= r.length;
+    switch (r.role) {
+        case Role::Stop:
+            return false;
+        case Role::Return:
+            Flush();
+            return Leave(at);
+        case Role::Jump:
+            Flush();
+            if (forward && Inside(target)) {
+                at = target;
+                return true;
+            }
+            return Leave(at);
+        case Role::Call:
+            Flush();
+            at = next;
+            if (!forward || !Inside(target) || Visited(target)) return true;
+            if (depth_ == MaxCallDepth) {
+                findings_.deepCalls += 1;
+                return true;
+            }
+            stack_[depth_++] = next;
+            at = target;
+            return true;
+        case Role::RefPoint:                // an object of its own
+            Flush();
+            at = forward ? target : next;
+            return !forward || Inside(target);
+        default:
+            DrawRecord(r);
+            at = next;
+            return true;
+    }
+}
+
+// The points of a Points or VecPoints list, numbered from its first number.
+void ObjectWalk::DefinePoints(const Record& r) {
+    auto first = image_.U16(r.at + 2);
+    Offset count = image_.U16(r.at + rec::PointListCount);
+    for (Offset i = 0; i < count; ++i) {
+        Offset entry = r.at + r.head + i * r.entry;
+        PointSlot& slot = slots_[static_cast<uint16_t>(first + i)];
+        slot = {image_.S16(entry), image_.S16(entry + 4), stamp_};
+    }
+}
+
+// Adds the point of a point number to the open shape.
+void ObjectWalk::AddNumbered(uint16_t number) {
+    const PointSlot& slot = slots_[number];
+    if (slot.stamp != stamp_) {
+        missing_ = true;
+        return;
+    }
+    out_->points.push_back(PointAt(slot.east, slot.north));
+}
+
+// Opens a shape drawn by a run of records, beginning with `r`.
+void ObjectWalk::Open(Kind kind, const char* style, const Record& r) {
+    Flush();
+    open_ = true;
+    closed_ = false;
+    missing_ = false;
+    move_ = r.opcode;
+    shape_ = {kind, style, r.at, r.at + r.length, colour_, 0, out_->points.size(), 0};
+}
+
+// Ends the open shape: a surface without its EndSurface is drawn as its outline.
+void ObjectWalk::Flush() {
+    if (!open_) return;
+    open_ = false;
+    shape_.count = out_->points.size() - shape_.first;
+    if (shape_.kind == Kind::Polygon && !closed_) {
+        shape_.kind = Kind::Line;
+        shape_.style = "line";
+    }
+    Emit(shape_, missing_ || shape_.count < 2);
+}
+
+// Keeps a finished shape, or drops its points.
+void ObjectWalk::Emit(const Shape& shape, bool drop) {
+    if (drop) {
+        if (missing_) findings_.missingPoints += 1;
+        out_->points.resize(shape.first);
+        return;
+    }
+    out_->shapes.push_back(shape);
+    for (size_t i = shape.first; i < shape.first + shape.count; ++i) out_->Extend(out_->points[i]);
+}
+
+// A record that draws or sets something; a run of line or surface records
+// stays open while the next one continues it.
+void ObjectWalk::DrawRecord(const Record& r) {
+    bool fromPoints = move_ == 0x05 || move_ == 0x0F;
+    switch (r.role) {
+        case Role::Surface:
+            Open(Kind::Polygon, "surface", r);
+            return;
+        case Role::MoveToPt:            // the first point of a surface, or a new line
+            if (Continues(r, move_ == 0x05))
+                Continue(r);
+            else
+                Open(Kind::Line, "line", r);
+            move_ = 0x0F;
+            AddNumbered(image_.U16(r.at + 2));
+            return;
+        case Role::DrawToPt:
+            if (!Continues(r, fromPoints)) return Flush();
+            Continue(r);
+            AddNumbered(image_.U16(r.at + 2));
+            return;
+        case Role::EndSurface:
+            if (Continues(r, fromPoints && shape_.kind == Kind::Polygon)) {
+                Continue(r);
+                closed_ = true;
+            }
+            return Flush();
+        case Role::MoveTo:
+        case Role::StrokeMove: {
+            bool stroke = r.role == Role::StrokeMove;
+            Open(Kind::Line, !stroke ? "line" : r.opcode == 0x6E ? "taxi" : "road", r);
+            Offset point = stroke ? r.at + 4 : r.at + 2;
+            out_->points.push_back(PointAt(image_.S16(point), image_.S16(point + 4)));
+            return;
+        }
+        case Role::LineTo:
+        case Role::StrokeLine:
+            if (!Continues(r, r.role == Role::LineTo ? move_ == 0x06 : move_ + 1 == r.opcode)) return Flush();
+            Continue(r);
+            out_->points.push_back(PointAt(image_.S16(r.at + 2), image_.S16(r.at + 6)));
+            return;
+        default:
+            break;
+    }
+    Flush();
+    if (r.role == Role::Colour) colour_ = image_.U8(r.at + 2);
+    if (r.role == Role::Points) DefinePoints(r);
+    if (r.role == Role::NumberPoly || r.role == Role::TexPoly) AddPolygon(r);
+    if (r.role == Role::Building) AddBox(r);
+    if (r.role == Role::DotLine) AddDotLine(r);
+}
+
+// A polygon of point numbers: 2-byte entries, or 6-byte TexPoly entries.
+void ObjectWalk::AddPolygon(const Record& r) {
+    Open(Kind::Polygon, "face", r);
+    Offset count = (r.length - r.head) / r.entry;
+    for (Offset i = 0; i < count; ++i) AddNumbered(image_.U16(r.at + r.head + i * r.entry));
+    closed_ = true;
+    Flush();
+}
+
+// A building: a box around its point, its length east-west and its width
+// north-south.
+void ObjectWalk::AddBox(const Record& r) {
+    Open(Kind::Building, "building", r);
+    double east = image_.S16(r.at + 6) * scale_, north = image_.S16(r.at + 10) * scale_;
+    double halfWidth = std::abs(image_.S16(r.at + 14)) * scale_ / 2;
+    double halfLength = std::abs(image_.S16(r.at + 16)) * scale_ / 2;
+    for (auto [e, n] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+        out_->points.push_back({east + e * halfLength, north + n * halfWidth});
+    closed_ = true;
+    Flush();
+}
+
+// A dot line: from its first point to its second.
+void ObjectWalk::AddDotLine(const Record& r) {
+    Open(Kind::Line, "dots", r);
+    shape_.dots = image_.S16(r.at + 14);
+    out_->points.push_back(PointAt(image_.S16(r.at + 2), image_.S16(r.at + 6)));
+    out_->points.push_back(PointAt(image_.S16(r.at + 8), image_.S16(r.at + 12)));
+    Flush();
+}
+
+// The walk of one scene: the range objects and the areas.
+class SceneWalk {
+public:
+    SceneWalk(const Scene& scene, Sink& sink) : scene_(scene), image_(scene.image), sink_(sink) {}
+    Findings Run();
+
+private:
+    const Scene& scene_;
+    const Image& image_;
+    Sink& sink_;
+    Findings findings_;
+    Geometry geometry_;
+
+    void RangeObject(const Scene::Span& span, ObjectWalk* objects);
+    void FarJumpAt(const Record& r);
+    void RefPointAt(const Record& r, ObjectWalk* objects);
+    void RunwayAt(const Record& r);
+    void AreaObject(const Scene::AreaObject& object);
+};
+
+// Bounds and bands, the range objects, then the areas, which lie on top.
+Findings SceneWalk::Run() {
+    findings_ = scene_.findings;
+    if (scene_.hasBounds) sink_.OnBounds(scene_.bounds);
+    for (const Band& band : scene_.bands) sink_.OnBand(band);
+    std::optional<ObjectWalk> objects;
+    if (sink_.WantsGeometry()) objects.emplace(image_, findings_);
+    for (const Scene::Span& span : scene_.objects) RangeObject(span, objects ? &*objects : nullptr);
+    for (const Scene::AreaObject& area : scene_.areas) AreaObject(area);
+    return findings_;
+}
+
+// The records of one range object, one after the other.
+void SceneWalk::RangeObject(const Scene::Span& span, ObjectWalk* objects) {
+    int previous = -1;
+    for (Offset at = span.start; at < span.limit;) {
+        Record r;
+        if (!ReadRecord(image_, at, span.limit, previous, r)) {
+            findings_.Unreadable(at);
+            return;
+        }
+        if (r.role == Role::FarJump) FarJumpAt(r);
+        if (r.role == Role::RefPoint) RefPointAt(r, objects);
+        if (r.role == Role::Runway) RunwayAt(r);
+        previous = r.opcode;
+        at += r.length;
+    }
+}
+
+// FarJump lat lon range: the range byte counts 2 km.
+void SceneWalk::FarJumpAt(const Record& r) {
+    FarJump jump{r.at, {LatLm(image_, r.at + rec::FarJumpLat), LonDu(image_, r.at + rec::FarJumpLon)},
+                 image_.U8(r.at + rec::FarJumpRange) * MetresPerRangeUnit};
+    if (!Placeable(jump.at)) return findings_.Unplaced(r.at);
+    sink_.OnFarJump(jump);
+}
+
+// RefPoint lat lon alt scale target, with its object when the sink wants it.
+void SceneWalk::RefPointAt(const Record& r, ObjectWalk* objects) {
+    RefPoint point{r.at, {LatMu(image_, r.at + rec::RefPointLat), LonMu(image_, r.at + rec::RefPointLon)},
+                   ScaleOf(image_.U16(r.at + rec::RefPointScale), image_.U16(r.at + rec::RefPointScale + 2)),
+                   &geometry_};
+    if (!Placeable(point.at)) return findings_.Unplaced(r.at);
+    uint16_t distance = image_.U16(r.at + rec::JumpDistance);
+    geometry_.Clear();
+    if (objects && point.metresPerUnit > 0 && distance > rec::RefPointSize)
+        objects->Walk(r.at + rec::RefPointSize, r.at + distance, scene_.objectBound, point.metresPerUnit, geometry_);
+    sink_.OnRefPoint(point);
+}
+
+// Runway lat lon alt heading, its length and width in feet, its number.
+void SceneWalk::RunwayAt(const Record& r) {
+    uint8_t id = image_.U8(r.at + RunwayField("ID"));
+    static const char sides[] = {0, 'L', 'R', 'C'};
+    Runway runway{r.at,
+                  {LatMu(image_, r.at + rec::RunwayLat), LonMu(image_, r.at + rec::RunwayLon)},
+                  Degrees(image_, r.at + rec::RunwayHeading),
+                  std::abs(image_.S16(r.at + RunwayField("Length"))) * MetresPerFoot,
+                  std::abs(image_.S16(r.at + RunwayField("Width"))) * MetresPerFoot,
+                  id >> 6 ? id & 0x3F : id,      // the side letter's bits
+                  sides[id >> 6],
+                  image_.U16(r.at + RunwayField("Surface"))};
+    if (!Placeable(runway.at)) return findings_.Unplaced(r.at);
+    sink_.OnRunway(runway);
+}
+
+// The Setup records of an area object, up to its 0 byte.
+void SceneWalk::AreaObject(const Scene::AreaObject& object) {
+    for (Offset at = object.start; at < object.limit && image_.U8(at) != 0;) {
+        Offset length = image_.U16(at + rec::Setup.length);
+        if (image_.U8(at) != rec::Setup.opcode || length < SetupHead || length > object.limit - at)
+            return findings_.Unreadable(at);
+        Area area{object.entry,
+                  object.start,
+                  at,
+                  length,
+                  {LatDu(image_, at + rec::Setup.lat), LonDu(image_, at + rec::Setup.lon)},
+                  Degrees(image_, at + rec::Setup.heading),
+                  object.name,
+                  FieldText(image_, at + rec::Setup.text, at + length)};
+        if (Placeable(area.at))
+            sink_.OnArea(area);
+        else
+            findings_.Unplaced(at);
+        at += length;
+    }
+}
+
+}  // namespace
+
+// ORDER: as Kind.
+const char* KindName(Kind kind) {
+    static const char* const names[KindCount] = {"bounds", "band",     "farjump", "refpoint", "polygon",
+                                                 "line",   "building", "runway",  "area"};
+    return names[static_cast<int>(kind)];
+}
+
+// Counts a place, keeping the first.
+void Findings::Unreadable(Offset at) {
+    if (unreadable++ == 0) firstUnreadable = at;
+}
+
+// Counts a record, keeping the first.
+void Findings::Unplaced(Offset at) {
+    if (unplaced++ == 0) firstUnplaced = at;
+}
+
+// Empties the geometry for the next object.
+void Geometry::Clear() {
+    shapes.clear();
+    points.clear();
+    west = east = south = north = 0;
+    spanned = false;
+}
+
+// Widens the extent to take in `point`; the first point sets it.
+void Geometry::Extend(const Local& point) {
+    west = spanned ? std::min(west, point.east) : point.east;
+    east = spanned ? std::max(east, point.east) : point.east;
+    south = spanned ? std::min(south, point.north) : point.north;
+    north = spanned ? std::max(north, point.north) : point.north;
+    spanned = true;
+}
+
+// The sections of the file: bounds, bands and objects, areas, blocks.
+Scene ReadScene(const Image& image) {
+    Scene scene(image);
+    ReadBounds(scene);
+    std::vector<SectionStart> starts = SectionStarts(image);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        Offset start = starts[i].start, bound = image.Size();
+        for (size_t j = i + 1; j < starts.size(); ++j)
+            if (starts[j].start > start) {
+                bound = starts[j].start;
+                break;
+            }
+        int n = starts[i].number;
+        if (n == 9)
+            ReadObjectSection(scene, start, bound);
+        else if (n == 11)
+            ReadAreaSection(scene, start, bound);
+        else if (n >= 1 && n <= 6)
+            ReadBlockSection(scene, n, start, bound);
+        else
+            scene.copied.push_back(n);
+    }
+    return scene;
+}
+
+Findings WalkScene(const Scene& scene, Sink& sink) { return SceneWalk(scene, sink).Run(); }
+
+}  // namespace vmap
