@@ -469,17 +469,7 @@ const std::vector<std::string> Programs = {"vistac", "hueswap", "huejoin", "texs
 
 // Runs a shell command; its exit status and what it printed on standard
 // output and standard error together.
-ProgramRun Shell(const std::string& command) {
-    ProgramRun run;
-    std::FILE* pipe = ::popen(("(" + command + ") 2>&1").c_str(), "r");
-    if (!pipe) return {-1, ""};
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
-    int raw = ::pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
+ProgramRun Shell(const std::string& command) { return RunCommand("(" + command + ") 2>&1"); }
 
 // The path of a manual page in the source tree.
 std::string ManualPage(const std::string& name) { return std::string(VISTAC_SOURCE_DIR) + "/docs/man/" + name; }

@@ -17,17 +17,7 @@ namespace {
 
 // Runs a shell command; its exit status and what it printed on standard
 // output and standard error together.
-ProgramRun Shell(const std::string& command) {
-    ProgramRun run;
-    std::FILE* pipe = ::popen(("(" + command + ") 2>&1").c_str(), "r");
-    if (!pipe) return {-1, ""};
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
-    int raw = ::pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
+ProgramRun Shell(const std::string& command) { return RunCommand("(" + command + ") 2>&1"); }
 
 // A path as one shell word.
 std::string Quote(const std::string& path) { return "'" + path + "'"; }

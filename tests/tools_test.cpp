@@ -199,15 +199,7 @@ ProgramRun RunUnderFileLimit(int kib, const std::string& program, const std::vec
     std::string command = "ulimit -f " + std::to_string(kib) + "; exec ";
     command += Quote(std::string(VISTAC_BINARY_DIR) + "/" + program);
     for (const std::string& name : names) command += " " + Quote(name);
-    ProgramRun run;
-    std::FILE* pipe = ::popen(("bash -c \"" + command + "\"").c_str(), "r");
-    if (!pipe) return {-1, ""};
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
-    int raw = ::pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
+    return RunCommand("bash -c \"" + command + "\"");
 }
 
 // One run of a converter that succeeds, and the exact bytes it writes.
@@ -597,17 +589,7 @@ std::string TextureCommand(const std::string& documentation) {
 
 // Runs a shell command; returns its exit status and what it printed on
 // standard output and standard error.
-ProgramRun RunShell(const std::string& command) {
-    ProgramRun run;
-    std::FILE* pipe = ::popen(("(" + command + ") 2>&1").c_str(), "r");
-    if (!pipe) return {-1, ""};
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
-    int raw = ::pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
+ProgramRun RunShell(const std::string& command) { return RunCommand("(" + command + ") 2>&1"); }
 
 // The colour of the texture's pixel (x, y), y from the picture's top, through the palette.
 std::vector<int> ColourAt(const Bytes& texture, const Bytes& palette, int x, int y) {
@@ -924,9 +906,7 @@ TEST(Converters, HelpVersionUsageAndDashNames) {
         std::string dashed = folder + "/-target";
         std::string arguments = "cd " + Quote(folder) + " && " + std::string(VISTAC_BINARY_DIR) + "/" + good.program + " --";
         for (const std::string& source : good.sources) arguments += " " + Quote(source);
-        std::FILE* pipe = ::popen((arguments + " -target").c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 0);
+        EXPECT_EQ(RunCommand(arguments + " -target").status, 0);
         EXPECT_TRUE(ReadFile(dashed) == good.bytes);
         fs::remove(dashed);
     }
