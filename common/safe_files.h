@@ -35,9 +35,19 @@ inline void RemovePendingAndExit(int signal) {
     std::raise(signal);
 }
 
-// Interrupts remove the temporary files; a closed console (SIGPIPE) or a
-// file size limit (SIGXFSZ) become write errors that the program reports.
+// A closed standard stream gets /dev/null opened read-only in its place:
+// writes to it still fail, and no file that the run opens takes its number
+// (console lines would otherwise land in that file).
+inline void HoldClosedStreams() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && ::open("/dev/null", O_RDONLY) == -1) return;
+}
+
+// Holds closed standard streams; interrupts remove the temporary files; a
+// closed console (SIGPIPE) or a file size limit (SIGXFSZ) become write
+// errors that the program reports. Every program calls it first.
 inline void InstallSignalHandlers() {
+    HoldClosedStreams();
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemovePendingAndExit);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);

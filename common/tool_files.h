@@ -139,13 +139,23 @@ inline int RunConverter(const char* const* names, int count, Check check, Conver
 }
 
 // What a converter's command line is: its program name, its usage line, its
-// help text and the number of file names it takes.
+// help text (around the options, which every converter shares) and the
+// number of file names it takes.
 struct Program {
     const char* name;
     const char* usage;                  // printed for a command line it cannot take
-    const char* help;
+    const char* help;                   // the synopsis and what the program does
+    const char* exitStatus;             // the help's last paragraph
     size_t names;
 };
+
+// The options every converter takes, as its help lists them.
+inline constexpr char OptionsHelp[] =
+    "Options:\n"
+    "  -h, --help     show this text\n"
+    "      --version  show the version\n"
+    "      --         end of the options: every further word is a file name\n"
+    "\n";
 
 // Runs a converter's command line: --help and --version, or `run` on exactly
 // `program.names` file names ("--" ends the options, so a name may begin
@@ -171,6 +181,8 @@ inline int RunCommandLine(int argc, char** argv, const Program& program, int (*r
     int status = 1;
     if (help) {
         std::fputs(program.help, stdout);
+        std::fputs(OptionsHelp, stdout);
+        std::fputs(program.exitStatus, stdout);
         status = 0;
     } else if (version) {
         std::printf("%s %s\n", program.name, VISTAC_VERSION);

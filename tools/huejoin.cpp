@@ -78,12 +78,7 @@ int main(int argc, char** argv) {
         "the first palette's colour wins where none of its red, green and blue is\n"
         "0; the second palette fills every other entry. The target is replaced\n"
         "only once it has been written whole.\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help     show this text\n"
-        "      --version  show the version\n"
-        "      --         end of the options: every further word is a file name\n"
-        "\n"
+        "\n",
         "Exit status: 0 when the palette was written and no error was reported;\n"
         "1 otherwise.\n",
         3};

@@ -194,12 +194,7 @@ int main(int argc, char** argv) {
         "text. A source of exactly 768 bytes is raw and becomes text; any other\n"
         "source (at most 1 MiB) is text and becomes a raw palette. The target is\n"
         "replaced only once it has been written whole.\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help     show this text\n"
-        "      --version  show the version\n"
-        "      --         end of the options: every further word is a file name\n"
-        "\n"
+        "\n",
         "Exit status: 0 when the target was written and no error was reported\n"
         "(a text without exactly 256 colour lines is one); 1 otherwise.\n",
         2};

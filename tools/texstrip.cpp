@@ -265,16 +265,12 @@ int main(int argc, char** argv) {
         "(768 bytes: red, green, blue of colours 0 to 255) for hueswap and huejoin.\n"
         "No name may be the file of another. The targets are replaced only once\n"
         "both have been written whole.\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help     show this text\n"
-        "      --version  show the version\n"
-        "      --         end of the options: every further word is a file name\n"
-        "\n"
+        "\n";
+    static const char exitStatus[] =
         "Exit status: 0 when the texture (and the palette) were written and no\n"
         "error was reported; 1 otherwise.\n";
-    static const ToolFiles::Program withTexture = {"texstrip", usage, help, 2};
-    static const ToolFiles::Program withPalette = {"texstrip", usage, help, 3};
+    static const ToolFiles::Program withTexture = {"texstrip", usage, help, exitStatus, 2};
+    static const ToolFiles::Program withPalette = {"texstrip", usage, help, exitStatus, 3};
     if (CountNames(argc, argv) == 3)
         return ToolFiles::RunCommandLine(argc, argv, withPalette, [](const char* const* names) {
             return RunTexstrip(names[0], names[1], names[2]);
