@@ -159,12 +159,21 @@ TEST(DumpRoundTrip, BundledExampleRebuildsByteForByte) {
     EXPECT_TRUE(second.bytes == first.bytes);
 }
 
+// The last source's scenery is several times as long as the pieces in
+// which vistacdump reads a file.
 TEST(DumpRoundTrip, GeneratedSourcesRebuildByteForByte) {
-    for (int seed : {1, 2, 3, 4}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
+    const struct {
+        int seed;
+        long bytes;                     // of the source
+    } sources[] = {{1, 30000}, {2, 30000}, {3, 30000}, {4, 30000}, {2, 10000000}};
+    for (const auto& generated : sources) {
+        SCOPED_TRACE("seed " + std::to_string(generated.seed) + ", " + std::to_string(generated.bytes) + " bytes");
         std::string folder = Folder("generated");
         std::string source = folder + "/generated.vsc";
-        ASSERT_EQ(RunProgram("vistac_gensource", std::to_string(seed) + " 30000 " + Quote(source)).status, 0);
+        ASSERT_EQ(RunProgram("vistac_gensource", std::to_string(generated.seed) + " " +
+                                                     std::to_string(generated.bytes) + " " + Quote(source))
+                      .status,
+                  0);
         std::string target = folder + "/generated.bgl";
         ASSERT_EQ(CompileIn(folder, source, target).status, 0);
         Rebuild rebuild = RebuildFrom(target);
@@ -726,12 +735,14 @@ TEST(DumpCommand, InputsThatAreNoRegularFilesAreRefused) {
     }
 }
 
-// A scenery of a megabyte of two-byte records takes more memory to list
-// than a run given 64 MiB has: the run says so and ends, it does not abort.
-TEST(DumpCommand, RunningOutOfMemoryIsReported) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
-#else
+// The bytes of a little-endian 32-bit value.
+Bytes Le32(uint32_t value) {
+    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+            static_cast<uint8_t>(value >> 24)};
+}
+
+// A scenery of a megabyte of two-byte records in one range object.
+Bytes MegabyteOfReturns() {
     Bytes bytes = EndlessRangeList();
     bytes[0xD2] = 10;                               // the object right behind the list's 0 byte
     bytes.push_back(0);
@@ -741,9 +752,78 @@ TEST(DumpCommand, RunningOutOfMemoryIsReported) {
     }
     bytes.push_back(0);                             // the object's end and EOR
     bytes.push_back(0);
-    std::string path = TempPath("returns.bgl");
+    return bytes;
+}
+
+// A million LatRange entries, each with a range object of its own (Return),
+// then a copied section 7 that the source's pieces of section 9 go under.
+Bytes MillionRangeEntries() {
+    constexpr uint32_t Entries = 1000000;
+    Bytes bytes = EndlessRangeList();
+    bytes.resize(bytes.size() - 9);                 // the one entry that it has
+    uint32_t objects = 9 * Entries + 1;             // behind the entries and the list's 0 byte
+    for (uint32_t i = 0; i < Entries; ++i) {
+        for (uint8_t byte : Hex("15 27 26 00 27")) bytes.push_back(byte);
+        for (uint8_t byte : Le32(objects + 3 * i)) bytes.push_back(byte);
+    }
+    bytes.push_back(0);
+    for (uint32_t i = 0; i < Entries; ++i)
+        for (uint8_t byte : Hex("22 00 00")) bytes.push_back(byte);
+    bytes.push_back(0);                             // EOR
+    Bytes slot = Le32(static_cast<uint32_t>(bytes.size()));
+    std::copy(slot.begin(), slot.end(), bytes.begin() + SectionSlot(7));
+    for (uint8_t byte : Hex("01 02 03")) bytes.push_back(byte);
+    return bytes;
+}
+
+// Sceneries whose entries and records, all decoded at once, would need more
+// than a run of 64 MiB has: they list, and their sources rebuild them,
+// within it.
+TEST(DumpMemory, ListsAndRebuildsLargeSceneriesWithin64MiB) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#else
+    const struct {
+        const char* what;
+        Bytes bytes;
+        std::string lastLine;           // of the listing
+    } cases[] = {
+        {"a megabyte of two-byte records", MegabyteOfReturns(), "  1000D8  end of section (EOR)"},
+        {"a million range entries", MillionRangeEntries(), "  B71BCF  01 02 03"},
+    };
+    const std::string limit = "ulimit -v 65536 && ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = Folder("large");
+        std::string path = folder + "/large.bgl";
+        WriteFile(path, c.bytes);
+        DumpRun listing = RunShell(limit + "{ " + Program() + " " + Quote(path) + "; echo status $?; } | tail -n 2");
+        EXPECT_EQ(listing.out, c.lastLine + "\nstatus 0\n");
+        EXPECT_EQ(listing.err, "");
+        DumpRun source = RunShell(limit + Program() + " --source " + Quote(path) + " " + Quote(folder + "/large.vsc"));
+        EXPECT_EQ(source.status, 0) << source.err;  // the check compiled it back to the very same bytes
+        EXPECT_EQ(source.err, "Source written to " + folder + "/large.vsc\n");
+    }
+#endif
+}
+
+// The longest record there is, a list of 65535 points, takes more memory to
+// decode than a run given 16 MiB has: the run says so and ends, it does not
+// abort.
+TEST(DumpCommand, RunningOutOfMemoryIsReported) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#else
+    Bytes bytes = EndlessRangeList();
+    bytes[0xD2] = 10;                               // the object right behind the list's 0 byte
+    bytes.push_back(0);
+    for (uint8_t byte : Hex("29 00 00 00 FF FF")) bytes.push_back(byte);   // VecPoints 0, 65535 points
+    bytes.resize(bytes.size() + 12 * 65535, 1);
+    bytes.push_back(0);                             // the object's end and EOR
+    bytes.push_back(0);
+    std::string path = TempPath("points.bgl");
     WriteFile(path, bytes);
-    DumpRun run = RunShell("ulimit -v 65536 && " + Program() + " " + Quote(path));
+    DumpRun run = RunShell("ulimit -v 16384 && " + Program() + " " + Quote(path));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "vistacdump: not enough memory for " + path + "\n");
 #endif

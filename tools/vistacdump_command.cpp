@@ -1,14 +1,15 @@
-// The command line of vistacdump: reads the scenery file and hands it to the
-// listing or to the source writer. The listing or the source goes to
-// standard output (or to the output file), the program's own messages to
-// standard error, so that what lands on standard output is only the listing
-// or the source.
+// The command line of vistacdump: opens the scenery file and hands it to the
+// listing or to the source writer, which read it in pieces as they go. The
+// listing or the source goes to standard output (or to the output file), the
+// program's own messages to standard error, so that what lands on standard
+// output is only the listing or the source.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr uint64_t MaxSceneryFile = 0xFFFFFFFFu;    // file positions have 32 bits
-constexpr size_t ReadBlock = size_t{1} << 16;
 
 const char UsageText[] =
     "Usage: vistacdump [options] <scenery file>\n"
@@ -67,8 +67,8 @@ void Tell(const Console& console, const std::string& text) {
         std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// Sends the listing or the source to the capture, or to standard output;
-// false when it did not all land.
+// Sends a text to the capture, or to standard output; false when it did
+// not all land.
 bool Print(const Console& console, const std::string& text) {
     if (console.out) {
         *console.out += text;
@@ -114,45 +114,49 @@ bool ParseCommand(int argc, const char* const* argv, Command& command) {
     return true;
 }
 
-// Reads an open file to its end; false with a message when it cannot.
-bool ReadToEnd(std::FILE* file, const char* path, std::vector<uint8_t>& bytes, std::string& error) {
-    std::vector<uint8_t> block(ReadBlock);
-    size_t got;
-    while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
-        if (bytes.size() + got > MaxSceneryFile) {
-            error = std::string("vistacdump: ") + path + " is too large for a scenery file\n";
-            return false;
-        }
-        bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<long>(got));
+// An open file, closed however the run ends.
+struct OpenFile {
+    int fd = -1;
+    OpenFile() = default;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (fd >= 0) ::close(fd);
     }
-    if (std::ferror(file)) error = std::string("vistacdump: ") + path + " cannot be read\n";
-    return !std::ferror(file);
-}
+};
 
-// Reads a whole scenery file; false with a message when it cannot be read.
-// Only a regular file is read: a device, a pipe or a folder could block,
-// never end, or hold no bytes at all.
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& error) {
+// Opens a scenery file and finds its size; false with a message when it
+// cannot be read. Only a regular file is read: a device, a pipe or a folder
+// could block, never end, or hold no bytes at all.
+bool OpenScenery(const char* path, OpenFile& file, uint64_t& size, std::string& error) {
     struct stat info {};
     if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
         error = std::string("vistacdump: ") + path + " is not a regular file\n";
         return false;
     }
-    // Closed however the reading ends, also when memory runs out.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), std::fclose);
-    if (!file) {
+    file.fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) {
         error = std::string("vistacdump: ") + path + " cannot be opened\n";
         return false;
     }
-    return ReadToEnd(file.get(), path, bytes, error);
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = std::string("vistacdump: ") + path + " cannot be read\n";
+        return false;
+    }
+    size = static_cast<uint64_t>(info.st_size);
+    if (size > MaxSceneryFile) {
+        error = std::string("vistacdump: ") + path + " is too large for a scenery file\n";
+        return false;
+    }
+    return true;
 }
 
 // Lists the scenery file; 1 when the listing is marked or not written.
 int ListFile(const Command& command, const dump::Image& image, const Console& console) {
     dump::File file = dump::ReadFile(image);
-    std::string text;
+    dump::TextOut text(console.out, console.out ? nullptr : stdout);
     bool whole = dump::WriteListing(image, file, command.input, text);
-    if (!Print(console, text)) {
+    if (!text.Finish()) {
         Tell(console, "vistacdump: standard output cannot be written\n");
         return 1;
     }
@@ -162,11 +166,18 @@ int ListFile(const Command& command, const dump::Image& image, const Console& co
     return whole ? 0 : 1;
 }
 
-// Writes the source and its side files to disk, then checks it.
-int SourceToFile(const Command& command, const dump::Image& image, const dump::Source& source,
-                 const Console& console) {
+// Writes the source to its file, the side files beside it, then checks it.
+int SourceToFile(const Command& command, const dump::Image& image, const dump::File& file, const Console& console) {
+    dump::SourceOutput output;
+    if (!output.Open(command.output)) {
+        Tell(console, "vistacdump: " + command.output + " cannot be written\n");
+        return 1;
+    }
+    dump::TextOut text(nullptr, output.File());
+    dump::Source source = dump::WriteSource(image, file, command.input, command.output, text);
+    text.Finish();                      // a failed write fails the output's commit
     std::string messages;
-    if (!dump::WriteSourceFiles(image, source, command.input, command.output, messages)) {
+    if (!output.Finish(image, source, command.input, command.output, messages)) {
         Tell(console, messages);
         return 1;
     }
@@ -175,14 +186,20 @@ int SourceToFile(const Command& command, const dump::Image& image, const dump::S
         return 1;
     }
     Tell(console, "Source written to " + command.output + "\n");
-    bool same = dump::CheckSource(image, source, command.output, messages);
+    bool same = dump::CheckSource(image, command.output, messages);
     Tell(console, messages);
     return same ? 0 : 1;
 }
 
-// Prints the source, then checks it with its side files in a folder of its own.
-int SourceToStandardOutput(const dump::Image& image, const dump::Source& source, const Console& console) {
-    if (!Print(console, source.text)) {
+// Prints the source, then checks a copy of it with its side files in a
+// folder of its own.
+int SourceToStandardOutput(const Command& command, const dump::Image& image, const dump::File& file,
+                           const Console& console) {
+    dump::CheckedCopy copy;
+    dump::TextOut text(console.out, console.out ? nullptr : stdout, copy.File());
+    dump::Source source = dump::WriteSource(image, file, command.input, "", text);
+    text.Finish();
+    if (text.FileFailed()) {
         Tell(console, "vistacdump: standard output cannot be written\n");
         return 1;
     }
@@ -193,7 +210,7 @@ int SourceToStandardOutput(const dump::Image& image, const dump::Source& source,
     std::string messages;
     if (!source.sideFiles.empty())
         messages += "vistacdump: the side files that the source names are not written: give an output file\n";
-    bool same = dump::CheckSource(image, source, "", messages);
+    bool same = copy.Check(image, source, text.CopyFailed(), messages);
     Tell(console, messages);
     return same && source.sideFiles.empty() ? 0 : 1;
 }
@@ -206,20 +223,20 @@ int WriteSourceOf(const Command& command, const dump::Image& image, const Consol
         return 1;
     }
     dump::File file = dump::ReadFile(image);
-    dump::Source source = dump::WriteSource(image, file, command.input, command.output);
-    return command.output.empty() ? SourceToStandardOutput(image, source, console)
-                                  : SourceToFile(command, image, source, console);
+    return command.output.empty() ? SourceToStandardOutput(command, image, file, console)
+                                  : SourceToFile(command, image, file, console);
 }
 
-// Reads the scenery file and lists it or writes its source.
+// Opens the scenery file and lists it or writes its source.
 int Run(const Command& command, const Console& console) {
-    std::vector<uint8_t> bytes;
+    OpenFile input;
+    uint64_t size = 0;
     std::string error;
-    if (!ReadWholeFile(command.input, bytes, error)) {
+    if (!OpenScenery(command.input, input, size, error)) {
         Tell(console, error);
         return 1;
     }
-    dump::Image image(std::move(bytes));
+    dump::Image image(input.fd, size);
     return command.source ? WriteSourceOf(command, image, console) : ListFile(command, image, console);
 }
 
@@ -242,6 +259,9 @@ int RunVistacDump(int argc, const char* const* argv, std::string* out, std::stri
         return Run(command, console);
     } catch (const std::bad_alloc&) {
         Tell(console, std::string("vistacdump: not enough memory for ") + command.input + "\n");
+        return 1;
+    } catch (const dump::Image::ReadError&) {
+        Tell(console, std::string("vistacdump: ") + command.input + " cannot be read\n");
         return 1;
     }
 }

@@ -8,6 +8,7 @@
 // and kept only when the encoder gives back exactly the same bytes. Coarse
 // candidates come first (whole degrees, then minutes, then seconds with more
 // and more decimals), so the text is the shortest one that fits.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,10 @@ constexpr double AngleLimit = 360.005;              // above: the encoder warns
 constexpr int MaxSecondDecimals = 9;
 constexpr int MaxAngleDecimals = 10;
 constexpr int MaxFeetDigit = 9;                     // feet components tried: 1f to 9f
+// Field units that a candidate may lie off the values its field stands for
+// and still be tried: a text that gives the field lies within them, so the
+// encoder need only be asked about candidates this close.
+constexpr long double CandidateSlack = 2;
 
 // Powers of ten up to 10^18.
 uint64_t Power10(int n) {
@@ -45,6 +50,15 @@ uint64_t UnitsPerDegree(int level) {
     return 3600 * Power10(level - 2);
 }
 
+// Appends a number with at least `digits` digits, zeros in front.
+void AppendDigits(std::string& text, uint64_t value, int digits) {
+    char number[24];
+    char* end = std::to_chars(number, number + sizeof number, value).ptr;
+    auto length = static_cast<int>(end - number);
+    if (length < digits) text.append(static_cast<size_t>(digits - length), '0');
+    text.append(number, static_cast<size_t>(end - number));
+}
+
 // The text of a grid value: short ("47d30mN") or full ("47d30m00sN").
 std::string GridText(uint64_t units, int level, char hemisphere, bool full) {
     uint64_t perDegree = UnitsPerDegree(level);
@@ -54,21 +68,21 @@ std::string GridText(uint64_t units, int level, char hemisphere, bool full) {
     uint64_t perMinute = level == 0 ? 1 : perDegree / 60;
     uint64_t minutes = level == 0 ? 0 : rest / perMinute;
     uint64_t seconds = level == 0 ? 0 : rest % perMinute;  // in units of 10^-decimals s
-    std::string text = std::to_string(degrees) + "d";
-    char part[48];
+    std::string text;
+    AppendDigits(text, degrees, 1);
+    text += 'd';
     if (full || minutes != 0 || seconds != 0) {
-        std::snprintf(part, sizeof part, full ? "%02llum" : "%llum", static_cast<unsigned long long>(minutes));
-        text += part;
+        AppendDigits(text, minutes, full ? 2 : 1);
+        text += 'm';
     }
     if (full || seconds != 0) {
         uint64_t scale = Power10(decimals);
-        std::snprintf(part, sizeof part, full ? "%02llu" : "%llu", static_cast<unsigned long long>(seconds / scale));
-        text += part;
+        AppendDigits(text, seconds / scale, full ? 2 : 1);
         if (decimals > 0) {
-            std::string fraction = std::to_string(seconds % scale);
-            text += "." + std::string(static_cast<size_t>(decimals) - fraction.size(), '0') + fraction;
+            text += '.';
+            AppendDigits(text, seconds % scale, decimals);
         }
-        text += "s";
+        text += 's';
     }
     return text + hemisphere;
 }
@@ -86,24 +100,30 @@ struct GridPosition {
     uint64_t units = 0;
     int level = 0;
     char hemisphere = 'N';
+    std::string text;                   // the short text, once found
 
-    std::string Text(bool full) const { return found ? GridText(units, level, hemisphere, full) : ""; }
+    std::string Text(bool full) const { return !found ? "" : full ? GridText(units, level, hemisphere, true) : text; }
 };
 
 // The coarsest grid position near `degrees` (a magnitude) whose text encodes
-// to the field.
+// to the field; the texts that give the field lie within `reach` degrees of it.
 template <typename Encoder>
-GridPosition FindPosition(long double degrees, char hemisphere, Encoder encode, const uint8_t* field, int width) {
+GridPosition FindPosition(long double degrees, long double reach, char hemisphere, Encoder encode,
+                          const uint8_t* field, int width) {
     GridPosition position;
     position.hemisphere = hemisphere;
     if (!(degrees >= 0) || degrees > 400) return position;
     for (int level = 0; level <= 2 + MaxSecondDecimals; ++level) {
-        long double scaled = degrees * static_cast<long double>(UnitsPerDegree(level));
+        auto perDegree = static_cast<long double>(UnitsPerDegree(level));
+        long double scaled = degrees * perDegree;
         auto nearest = static_cast<uint64_t>(std::llround(scaled));
         for (int delta : {0, -1, 1}) {
             if (nearest == 0 && delta < 0) continue;
             uint64_t units = nearest + static_cast<uint64_t>(static_cast<int64_t>(delta));
-            if (EncodesTo(encode, GridText(units, level, hemisphere, false), field, width)) {
+            if (std::fabs(static_cast<long double>(units) / perDegree - degrees) > reach) continue;
+            std::string text = GridText(units, level, hemisphere, false);
+            if (EncodesTo(encode, text, field, width)) {
+                position.text = std::move(text);
                 position.found = true;
                 position.units = units;
                 position.level = level;
@@ -114,11 +134,15 @@ GridPosition FindPosition(long double degrees, char hemisphere, Encoder encode, 
     return position;
 }
 
-// The middle of the values whose truncation toward zero lies in [low, high].
-long double TruncationMiddle(int64_t low, int64_t high) {
-    long double from = low > 0 ? low : low - 1;         // truncation folds (-1, 1) onto 0
-    long double to = high >= 0 ? high + 1 : high;
-    return (from + to) / 2;
+// The values whose truncation toward zero lies in [low, high]: (from, to).
+struct Truncated {
+    long double from;
+    long double to;
+};
+
+// The values whose truncation lies in [low, high].
+Truncated TruncationOf(int64_t low, int64_t high) {
+    return {low > 0 ? low : low - 1.0L, high >= 0 ? high + 1.0L : high};  // truncation folds (-1, 1) onto 0
 }
 
 // Little-endian values in the bytes of a field.
@@ -167,9 +191,11 @@ GridPosition LatPosition(const uint8_t* field, const char* unit) {
         low = high = static_cast<int32_t>(Read32(field));
         if (Same(unit, "Du")) scale = LatScaleD;
     }
-    long double degrees = TruncationMiddle(low, high) / scale;
+    Truncated values = TruncationOf(low, high);
+    long double degrees = (values.from + values.to) / 2 / scale;
+    long double reach = ((values.to - values.from) / 2 + CandidateSlack) / scale;
     auto encode = [unit](const char* text, uint8_t* out) { return EncodeLat(text, unit, out); };
-    return FindPosition(std::fabs(degrees), degrees < 0 ? 'S' : 'N', encode, field, width);
+    return FindPosition(std::fabs(degrees), reach, degrees < 0 ? 'S' : 'N', encode, field, width);
 }
 
 // The grid position of a longitude field, east up to 180 degrees, else west.
@@ -191,9 +217,10 @@ GridPosition LonPosition(const uint8_t* field, const char* unit) {
     }
     long double east = (static_cast<long double>(low) + static_cast<long double>(high) + 1) / 2 / LonScale;
     if (east > 360) east = 360;
+    long double reach = (static_cast<long double>(high - low + 1) / 2 + CandidateSlack) / LonScale;
     auto encode = [unit](const char* text, uint8_t* out) { return EncodeLon(text, unit, out); };
-    if (east <= 180) return FindPosition(east, 'E', encode, field, width);
-    return FindPosition(360 - east, 'W', encode, field, width);
+    if (east <= 180) return FindPosition(east, reach, 'E', encode, field, width);
+    return FindPosition(360 - east, reach, 'W', encode, field, width);
 }
 
 }  // namespace
@@ -253,9 +280,12 @@ std::string AltText(const uint8_t* field, const char* unit) {
     return "";
 }
 
-// Angles: decimal degrees with as few decimals as give the bytes.
+// Angles: decimal degrees with as few decimals as give the bytes. The
+// bytes stand for [field, field + 1) angle units, which a text that gives
+// them lies within.
 std::string DegText(const uint8_t* field) {
     double middle = (Read16(field) + 0.5) / AngleScale;
+    double reach = (0.5 + static_cast<double>(CandidateSlack)) / AngleScale;
     auto encode = [](const char* text, uint8_t* out) { return EncodeDeg(text, out); };
     for (int decimals = 0; decimals <= MaxAngleDecimals; ++decimals) {
         uint64_t scale = Power10(decimals);
@@ -263,13 +293,14 @@ std::string DegText(const uint8_t* field) {
         for (int delta : {0, -1, 1}) {
             if (nearest == 0 && delta < 0) continue;
             uint64_t units = nearest + static_cast<uint64_t>(static_cast<int64_t>(delta));
-            if (static_cast<double>(units) / static_cast<double>(scale) >= AngleLimit) continue;
-            char text[48];
-            if (decimals == 0)
-                std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(units));
-            else
-                std::snprintf(text, sizeof text, "%llu.%0*llu", static_cast<unsigned long long>(units / scale),
-                              decimals, static_cast<unsigned long long>(units % scale));
+            double value = static_cast<double>(units) / static_cast<double>(scale);
+            if (value >= AngleLimit || std::fabs(value - middle) > reach) continue;
+            std::string text;
+            AppendDigits(text, units / scale, 1);
+            if (decimals > 0) {
+                text += '.';
+                AppendDigits(text, units % scale, decimals);
+            }
             if (EncodesTo(encode, text, field, 2)) return text;
         }
     }
@@ -332,106 +363,329 @@ std::string NameFieldWord(const uint8_t* field) {
 
 // Bytes as "01 0A FF".
 std::string HexBytes(const uint8_t* bytes, size_t count) {
+    static const char digits[] = "0123456789ABCDEF";
     std::string text;
-    char item[4];
+    text.reserve(count * 3);
     for (size_t i = 0; i < count; ++i) {
-        std::snprintf(item, sizeof item, i ? " %02X" : "%02X", bytes[i]);
-        text += item;
+        if (i) text += ' ';
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
     }
     return text;
 }
 
+// A file offset as six or more hexadecimal digits into `out`; their number.
+size_t FormatOffset(Offset offset, char* out) {
+    static const char digits[] = "0123456789ABCDEF";
+    int length = 6;
+    while (length < 16 && offset >> (4 * length) != 0) ++length;
+    for (int i = length; i-- > 0; offset >>= 4) out[i] = digits[offset & 15];
+    return static_cast<size_t>(length);
+}
+
+// A file offset as six or more hexadecimal digits, appended.
+void AppendOffset(std::string& out, Offset offset) {
+    char text[MaxOffsetDigits];
+    out.append(text, FormatOffset(offset, text));
+}
+
 // A file offset as six or more hexadecimal digits.
 std::string OffsetText(Offset offset) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%06llX", static_cast<unsigned long long>(offset));
+    std::string text;
+    AppendOffset(text, offset);
     return text;
 }
 
-// Keeps the first reason why no statement writes a record.
-void SetProblem(Statement& s, const std::string& problem) {
-    if (s.problem.empty()) s.problem = problem;
+// ---- Packed statements ---------------------------------------------------------
+
+void PackedStatement::Reset(Offset at) {
+    offset = at;
+    length = 0;
+    keyword = {};
+    closed = false;
+    problem.clear();
+    accepts = InIdle;
+    enters = -1;
+    used = 0;
+    words.clear();
+    lines.clear();
+    jumps.clear();
 }
+
+// Frees the buffers when a long list grew them past the usual size.
+void PackedStatement::Shrink() {
+    constexpr size_t Usual = size_t{1} << 12;   // words of the longest record but lists
+    if (words.capacity() <= Usual && chars.capacity() <= 8 * Usual && lines.capacity() <= Usual) return;
+    std::string().swap(chars);
+    used = 0;
+    std::vector<PackedWord>().swap(words);
+    std::vector<PackedLine>().swap(lines);
+}
+
+// A word of the current line; nothing when no text is wanted.
+void PackedStatement::AddWord(std::string_view label, std::string_view text, std::string_view shown, bool listingOnly) {
+    if (!textWanted) return;
+    if (!shownWanted) shown = {};
+    char* at = Room(text.size() + shown.size());
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    if (!shown.empty()) std::memcpy(at + text.size(), shown.data(), shown.size());
+    auto textEnd = static_cast<uint32_t>(used + text.size());
+    auto end = static_cast<uint32_t>(textEnd + shown.size());
+    words.push_back({label.data(), used, textEnd, end, static_cast<uint8_t>(label.size()), listingOnly, false});
+    used = end;
+}
+
+// A number word, its digits written straight into the buffer.
+void PackedStatement::AddNumberWord(std::string_view label, long long value, int base, bool listingOnly) {
+    if (!textWanted) return;
+    constexpr size_t Digits = 24;
+    char* at = Room(Digits);
+    char* last = base == 10 ? std::to_chars(at, at + Digits, value).ptr
+                            : std::to_chars(at, at + Digits, static_cast<unsigned long long>(value), base).ptr;
+    auto end = static_cast<uint32_t>(used + (last - at));
+    words.push_back({label.data(), used, end, end, static_cast<uint8_t>(label.size()), listingOnly, false});
+    used = end;
+}
+
+// A word that the listing shows as `raw`, quoted.
+void PackedStatement::AddQuotedWord(std::string_view label, std::string_view text, std::string_view raw) {
+    if (!textWanted) return;
+    std::string shown;
+    if (shownWanted) {
+        shown = "\"";
+        AppendQuoted(shown, raw);
+        shown += '"';
+    }
+    AddWord(label, text, shown);
+}
+
+// A jump word: no text of its own, the listing shows `shown`.
+void PackedStatement::AddJumpWord(Offset target, bool unresolved, std::string_view shown) {
+    if (!textWanted) return;
+    jumps.push_back({static_cast<uint32_t>(words.size()), target, unresolved});
+    AddWord("", "", shown);
+    words.back().jump = true;
+}
+
+// Starts a continuation line; the words that follow belong to it.
+void PackedStatement::BeginLine(Offset at, bool standard) {
+    if (textWanted) lines.push_back({at, static_cast<uint32_t>(words.size()), standard});
+}
+
+// The words of a line: from its first word to the next line's.
+std::pair<size_t, size_t> PackedStatement::LineWords(long line) const {
+    size_t first = line < 0 ? 0 : lines[static_cast<size_t>(line)].firstWord;
+    size_t next = static_cast<size_t>(line + 1);
+    return {first, next < lines.size() ? lines[next].firstWord : words.size()};
+}
+
+// The jump of a jump word.
+const PackedStatement::Jump& PackedStatement::JumpOf(size_t word) const {
+    for (const Jump& jump : jumps)
+        if (jump.word == word) return jump;
+    return jumps.front();
+}
+
+namespace {
+
+// The Word that a packed word stands for.
+Word UnpackWord(const PackedStatement& p, size_t i) {
+    const PackedStatement::PackedWord& packed = p.words[i];
+    std::string_view text = p.Text(packed);
+    std::string_view shown(p.chars.data() + packed.shown, packed.end - packed.shown);
+    Word word{std::string(packed.Label()), std::string(text), std::string(shown)};
+    word.listingOnly = packed.listingOnly;
+    if (packed.jump) {
+        const PackedStatement::Jump& jump = p.JumpOf(i);
+        word.jump = true;
+        word.unresolved = jump.unresolved;
+        word.target = jump.target;
+    }
+    return word;
+}
+
+// The words [first, last) of a packed statement.
+std::vector<Word> UnpackWords(const PackedStatement& p, std::pair<size_t, size_t> range) {
+    std::vector<Word> words;
+    for (size_t i = range.first; i < range.second; ++i) words.push_back(UnpackWord(p, i));
+    return words;
+}
+
+// Adds what a packed statement's words became to a Statement: its words
+// and its problem.
+void AppendTo(const PackedStatement& p, Statement& s) {
+    std::vector<Word> words = UnpackWords(p, p.LineWords(-1));
+    s.words.insert(s.words.end(), words.begin(), words.end());
+    if (!p.problem.empty()) SetProblem(s, p.problem);
+}
+
+}  // namespace
+
+// The Statement of a packed statement, its words and lines as strings.
+Statement Unpack(const PackedStatement& p) {
+    Statement s;
+    s.offset = p.offset;
+    s.length = p.length;
+    s.keyword = std::string(p.keyword);
+    s.words = UnpackWords(p, p.LineWords(-1));
+    for (size_t i = 0; i < p.lines.size(); ++i)
+        s.lines.push_back({p.lines[i].offset, UnpackWords(p, p.LineWords(static_cast<long>(i))), p.lines[i].standard});
+    s.closed = p.closed;
+    s.problem = p.problem;
+    s.accepts = p.accepts;
+    s.enters = p.enters;
+    return s;
+}
+
+// ---- Words -----------------------------------------------------------------------
 
 // A decimal word.
-void AddNumber(Statement& s, const char* label, long long value) {
-    s.words.push_back({label, std::to_string(value)});
-}
+void AddNumber(PackedStatement& s, std::string_view label, long long value) { s.AddNumberWord(label, value); }
 
 // A hexadecimal word, as "%x" reads it back.
-void AddHex(Statement& s, const char* label, unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%x", value);
-    s.words.push_back({label, text});
-}
+void AddHex(PackedStatement& s, std::string_view label, unsigned value) { s.AddNumberWord(label, value, 16); }
 
 // The count of a list, shown in the listing only.
-void AddCount(Statement& s, long long count) {
-    Word word{"count", std::to_string(count)};
-    word.listingOnly = true;
-    s.words.push_back(word);
+void AddCount(PackedStatement& s, long long count) { s.AddNumberWord("count", count, 10, true); }
+
+// Keeps the first reason why no statement writes a record.
+void SetProblem(PackedStatement& s, const std::string& problem) {
+    if (s.problem.empty()) s.problem = problem;
 }
 
 namespace {
 
 // Adds an encoded word; without a text the listing shows the bytes.
-void AddEncoded(Statement& s, const char* label, const std::string& text, const std::string& shown,
+void AddEncoded(PackedStatement& s, std::string_view label, const std::string& text, const std::string& shown,
                 const uint8_t* field, int width) {
     if (!text.empty()) {
-        s.words.push_back({label, text, shown == text ? "" : shown});
+        s.AddWord(label, text, shown == text ? std::string_view() : std::string_view(shown));
         return;
     }
     std::string bytes = HexBytes(field, static_cast<size_t>(width));
     SetProblem(s, std::string(label) + " bytes " + bytes + " have no text");
-    s.words.push_back({label, "?", "?(" + bytes + ")"});
+    s.AddWord(label, "?", "?(" + bytes + ")");
 }
 
 }  // namespace
 
 // A latitude word of a unit code.
-void AddLat(Statement& s, const char* label, const Image& image, Offset at, const char* unit) {
+void AddLat(PackedStatement& s, std::string_view label, const Image& image, Offset at, const char* unit) {
+    if (!s.textWanted) return;
     const uint8_t* field = image.Bytes(at);
     GridPosition position = LatPosition(field, unit);
-    AddEncoded(s, label, position.Text(false), position.Text(true), field, FieldBytes(unit, false));
+    AddEncoded(s, label, position.text, s.shownWanted ? position.Text(true) : position.text, field,
+               FieldBytes(unit, false));
 }
 
 // A longitude word of a unit code.
-void AddLon(Statement& s, const char* label, const Image& image, Offset at, const char* unit) {
+void AddLon(PackedStatement& s, std::string_view label, const Image& image, Offset at, const char* unit) {
+    if (!s.textWanted) return;
     const uint8_t* field = image.Bytes(at);
     GridPosition position = LonPosition(field, unit);
-    AddEncoded(s, label, position.Text(false), position.Text(true), field, FieldBytes(unit, false));
+    AddEncoded(s, label, position.text, s.shownWanted ? position.Text(true) : position.text, field,
+               FieldBytes(unit, false));
 }
 
 // An altitude word of a unit code.
-void AddAlt(Statement& s, const char* label, const Image& image, Offset at, const char* unit) {
+void AddAlt(PackedStatement& s, std::string_view label, const Image& image, Offset at, const char* unit) {
+    if (!s.textWanted) return;
     const uint8_t* field = image.Bytes(at);
     std::string text = AltText(field, unit);
     AddEncoded(s, label, text, text, field, FieldBytes(unit, true));
 }
 
 // An angle word.
-void AddDeg(Statement& s, const char* label, const Image& image, Offset at) {
+void AddDeg(PackedStatement& s, std::string_view label, const Image& image, Offset at) {
+    if (!s.textWanted) return;
     const uint8_t* field = image.Bytes(at);
     std::string text = DegText(field);
     AddEncoded(s, label, text, text, field, 2);
 }
 
 // A jump word: the target is the record start plus the distance.
-void AddJump(Statement& s, Offset recordStart, uint16_t distance) {
-    Word word{"", ""};
-    word.jump = true;
-    word.unresolved = distance == 0;
-    word.target = recordStart + distance;
-    word.shown = word.unresolved ? "-> none (distance 0)" : "-> " + OffsetText(word.target);
-    s.words.push_back(word);
+void AddJump(PackedStatement& s, Offset recordStart, uint16_t distance) {
+    if (!s.textWanted) return;
+    Offset target = recordStart + distance;
+    if (distance == 0) {
+        s.AddJumpWord(target, true, "-> none (distance 0)");
+        return;
+    }
+    std::string shown;
+    if (s.shownWanted) {
+        shown = "-> ";
+        AppendOffset(shown, target);
+    }
+    s.AddJumpWord(target, false, shown);
 }
 
-// Puts `text` into a word of the listing: quoted, with escapes for bytes
-// that are not printable.
-std::string QuotedText(const std::string& text) {
-    std::string shown = "\"";
-    char escape[8];
-    for (unsigned char c : text) {
+// The same words for a Statement, through a packed statement.
+void SetProblem(Statement& s, const std::string& problem) {
+    if (s.problem.empty()) s.problem = problem;
+}
+
+// A decimal word of a Statement.
+void AddNumber(Statement& s, const char* label, long long value) {
+    PackedStatement p;
+    AddNumber(p, label, value);
+    AppendTo(p, s);
+}
+
+// A hexadecimal word of a Statement.
+void AddHex(Statement& s, const char* label, unsigned value) {
+    PackedStatement p;
+    AddHex(p, label, value);
+    AppendTo(p, s);
+}
+
+// The count of a list of a Statement.
+void AddCount(Statement& s, long long count) {
+    PackedStatement p;
+    AddCount(p, count);
+    AppendTo(p, s);
+}
+
+// A latitude word of a Statement.
+void AddLat(Statement& s, const char* label, const Image& image, Offset at, const char* unit) {
+    PackedStatement p;
+    AddLat(p, label, image, at, unit);
+    AppendTo(p, s);
+}
+
+// A longitude word of a Statement.
+void AddLon(Statement& s, const char* label, const Image& image, Offset at, const char* unit) {
+    PackedStatement p;
+    AddLon(p, label, image, at, unit);
+    AppendTo(p, s);
+}
+
+// An altitude word of a Statement.
+void AddAlt(Statement& s, const char* label, const Image& image, Offset at, const char* unit) {
+    PackedStatement p;
+    AddAlt(p, label, image, at, unit);
+    AppendTo(p, s);
+}
+
+// An angle word of a Statement.
+void AddDeg(Statement& s, const char* label, const Image& image, Offset at) {
+    PackedStatement p;
+    AddDeg(p, label, image, at);
+    AppendTo(p, s);
+}
+
+// A jump word of a Statement.
+void AddJump(Statement& s, Offset recordStart, uint16_t distance) {
+    PackedStatement p;
+    AddJump(p, recordStart, distance);
+    AppendTo(p, s);
+}
+
+// Puts `text` into a word of the listing, appended: the bytes that are not
+// printable as escapes.
+void AppendQuoted(std::string& shown, std::string_view text) {
+    static const char digits[] = "0123456789ABCDEF";
+    for (char byte : text) {
+        auto c = static_cast<unsigned char>(byte);
         if (c == '"' || c == '\\') {
             shown += '\\';
             shown += static_cast<char>(c);
@@ -444,10 +698,17 @@ std::string QuotedText(const std::string& text) {
         } else if (c >= 0x20 && c < 0x7F) {
             shown += static_cast<char>(c);
         } else {
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
-            shown += escape;
+            shown += "\\x";
+            shown += digits[c >> 4];
+            shown += digits[c & 15];
         }
     }
+}
+
+// The text quoted, as the listing shows a name or a description.
+std::string QuotedText(const std::string& text) {
+    std::string shown = "\"";
+    AppendQuoted(shown, text);
     return shown + "\"";
 }
 

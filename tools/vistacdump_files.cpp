@@ -6,12 +6,15 @@
 // compared by device and inode, names that do not by their folder's device
 // and inode and their own name. The compiler opens `Section n <file>`
 // relative to the current folder, so the check compiles with the current
-// folder switched to where the side files lie, and back afterwards.
+// folder switched to where the side files lie, and back afterwards. It
+// compiles without echo lines: they are no faults, and a long source has
+// one for every jump tag.
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -127,31 +130,6 @@ bool WriteSideFiles(const Image& image, const Source& source, const std::string&
     return true;
 }
 
-// A private folder in the temporary folder, removed with all it holds when
-// it goes out of scope. Its path is absolute, so that it stays valid in
-// another current folder.
-class PrivateFolder {
-public:
-    PrivateFolder() {
-        std::error_code error;
-        fs::path base = fs::temp_directory_path(error);
-        if (!error) base = fs::absolute(base, error);
-        if (error) return;
-        std::string pattern = (base / "vistacdump-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern + "/";
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-    ~PrivateFolder() {
-        std::error_code error;
-        if (!path_.empty()) fs::remove_all(path_, error);
-    }
-    const std::string& Path() const { return path_; }   // ending in '/'; "" when none was made
-
-private:
-    std::string path_;
-};
-
 // Makes a folder the current folder while in scope, and the one before the
 // current folder again afterwards.
 class CurrentFolder {
@@ -188,8 +166,11 @@ bool Differs(const Image& image, const std::string& path, Offset& at, bool& read
     size_t got;
     while (!differs && (got = std::fread(block.data(), 1, block.size(), file)) > 0) {
         auto common = static_cast<size_t>(std::min<Offset>(got, image.Size() - at));
-        auto same = static_cast<size_t>(std::mismatch(block.begin(), block.begin() + static_cast<long>(common),
-                                                      image.Bytes(at)).first - block.begin());
+        const uint8_t* bytes = image.Bytes(at);
+        size_t same = common;           // the whole block, unless a byte differs
+        if (std::memcmp(block.data(), bytes, common) != 0)
+            same = static_cast<size_t>(std::mismatch(block.begin(), block.begin() + static_cast<long>(common), bytes)
+                                           .first - block.begin());
         at += same;
         differs = same < got;           // a byte differs, or the image ended
     }
@@ -221,7 +202,9 @@ bool CompileAndCompare(const Image& image, const std::string& sourcePath, const 
         CurrentFolder in(folder);
         if (!in.Entered())
             return Report(messages, "the source cannot be checked: " + folder.string() + " cannot be entered");
-        result = CompileFile(sourcePath, target);
+        CompileOptions options;
+        options.quiet = true;           // the echo lines are no faults, and a long source has many
+        result = CompileFile(sourcePath, target, options);
     }
     Offset at = 0;
     bool readable = false;
@@ -238,40 +221,93 @@ bool CompileAndCompare(const Image& image, const std::string& sourcePath, const 
     return !differs && result.status == 0;
 }
 
+// Copies the unnamed temporary file into the output; false when some bytes
+// did not land.
+bool CopySpool(std::FILE* spool, std::FILE* output) {
+    std::vector<uint8_t> block(CompareBlock);
+    bool ok = std::fflush(spool) == 0 && std::fseek(spool, 0, SEEK_SET) == 0;
+    size_t got;
+    while (ok && (got = std::fread(block.data(), 1, block.size(), spool)) > 0)
+        ok = std::fwrite(block.data(), 1, got, output) == got;
+    return ok && std::ferror(spool) == 0;
+}
+
 }  // namespace
 
-bool WriteSourceFiles(const Image& image, const Source& source, const std::string& inputPath,
-                      const std::string& outputPath, std::string& messages) {
-    PendingOutput output;
-    if (!SafeFiles::Create(outputPath.c_str(), "wb", output.pending))
-        return Report(messages, outputPath + " cannot be written");
+// Makes the folder; its path stays "" when that fails.
+PrivateFolder::PrivateFolder() {
+    std::error_code error;
+    fs::path base = fs::temp_directory_path(error);
+    if (!error) base = fs::absolute(base, error);
+    if (error) return;
+    std::string pattern = (base / "vistacdump-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern + "/";
+}
+
+// Removes the folder with all it holds.
+PrivateFolder::~PrivateFolder() {
+    std::error_code error;
+    if (!path_.empty()) fs::remove_all(path_, error);
+}
+
+// Removes the temporary file of an output that was not finished.
+SourceOutput::~SourceOutput() {
+    if (pending_.file) SafeFiles::Abandon(pending_);
+    if (spool_) std::fclose(spool_);
+}
+
+// Opens the temporary file beside the output, or the unnamed one.
+bool SourceOutput::Open(const std::string& outputPath) {
+    if (!SafeFiles::Create(outputPath.c_str(), "wb", pending_)) return false;
+    if (pending_.temporary.empty()) spool_ = std::tmpfile();   // null: written to the output directly
+    return true;
+}
+
+bool SourceOutput::Finish(const Image& image, const Source& source, const std::string& inputPath,
+                          const std::string& outputPath, std::string& messages) {
     FileKey input = KeyOf(inputPath);
-    FileKey target = KeyOf(output.pending.target);
+    FileKey target = KeyOf(pending_.target);
     std::set<FileKey> taken;
     for (const SideFile& side : source.sideFiles)
         if (!MayWriteSideFile(SideFilePath(outputPath, side), input, target, taken, messages)) return false;
     if (!WriteSideFiles(image, source, SafeFiles::FolderOf(outputPath), messages)) return false;
-    if (!output.Finish(source.text.data(), source.text.size()))
-        return Report(messages, outputPath + " cannot be written");
+    bool copied = !spool_ || CopySpool(spool_, pending_.file);
+    if (!copied) SafeFiles::Abandon(pending_);
+    if (!copied || !SafeFiles::Commit(pending_)) return Report(messages, outputPath + " cannot be written");
     return true;
 }
 
-bool CheckSource(const Image& image, const Source& source, const std::string& outputPath, std::string& messages) {
+// Compiles the source from its own folder into a private one, and compares.
+bool CheckSource(const Image& image, const std::string& outputPath, std::string& messages) {
     PrivateFolder folder;
     if (folder.Path().empty()) return Report(messages, "the source cannot be checked: no temporary folder can be made");
     std::string target = folder.Path() + "compiled.bgl";
-    if (!outputPath.empty()) {
-        std::error_code error;
-        fs::path sourcePath = fs::absolute(outputPath, error);
-        if (error) return Report(messages, "the source cannot be checked: " + outputPath + " cannot be found again");
-        return CompileAndCompare(image, sourcePath.string(), sourcePath.parent_path(), target, messages);
-    }
-    std::string sourcePath = folder.Path() + "source.vsc";
+    std::error_code error;
+    fs::path sourcePath = fs::absolute(outputPath, error);
+    if (error) return Report(messages, "the source cannot be checked: " + outputPath + " cannot be found again");
+    return CompileAndCompare(image, sourcePath.string(), sourcePath.parent_path(), target, messages);
+}
+
+// Makes the private folder and opens the copy in it.
+CheckedCopy::CheckedCopy() {
+    if (!folder_.Path().empty()) file_ = std::fopen((folder_.Path() + "source.vsc").c_str(), "wb");
+}
+
+// Closes the copy; the folder goes with its member.
+CheckedCopy::~CheckedCopy() {
+    if (file_) std::fclose(file_);
+}
+
+// Writes the side files beside the copy, compiles it there and compares.
+bool CheckedCopy::Check(const Image& image, const Source& source, bool copyFailed, std::string& messages) {
+    const std::string& folder = folder_.Path();
+    if (folder.empty()) return Report(messages, "the source cannot be checked: no temporary folder can be made");
+    bool closed = file_ && std::fclose(file_) == 0;
+    file_ = nullptr;
     std::string ignored;
-    if (!WriteThroughTemporary(sourcePath, source.text.data(), source.text.size()) ||
-        !WriteSideFiles(image, source, folder.Path(), ignored))
-        return Report(messages, "the source cannot be checked: " + folder.Path() + " cannot be written");
-    return CompileAndCompare(image, sourcePath, folder.Path(), target, messages);
+    if (copyFailed || !closed || !WriteSideFiles(image, source, folder, ignored))
+        return Report(messages, "the source cannot be checked: " + folder + " cannot be written");
+    return CompileAndCompare(image, folder + "source.vsc", folder, folder + "compiled.bgl", messages);
 }
 
 }  // namespace dump

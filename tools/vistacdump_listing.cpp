@@ -1,8 +1,8 @@
 // The listing: the scenery file line by line, each line with the file
 // offset of the bytes it explains.
 //
-// How the file is read (shared with the source writer, which reads the same
-// model):
+// How the file is read (shared with the source writer, which walks the same
+// layout):
 //
 // - Sections. Each non-zero slot names a section; a section runs from its
 //   start to the next section start or the end of the file (its bound).
@@ -42,6 +42,8 @@
 //   out as a compiled scenery file. Sections copied whole, bytes that no
 //   section slot reaches and a banner of another compiler are shown as they
 //   are and leave it unmarked.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "vistacdump_model.h"
@@ -53,16 +55,16 @@ namespace {
 constexpr size_t BytesPerLine = 16;
 constexpr Offset MaxShownBytes = 1024;  // of one run of bytes; the rest is counted
 
-// The listing as it grows, and whether it has been marked.
+// The listing as it goes out, and whether it has been marked.
 struct Listing {
-    std::string& text;
+    TextOut& out;
     bool marked = false;
 };
 
 // Appends one line.
 void Put(Listing& out, const std::string& text) {
-    out.text += text;
-    out.text += '\n';
+    out.out.Line(text);
+    out.out.Pass();
 }
 
 // Appends a line that marks the listing.
@@ -71,9 +73,23 @@ void PutMark(Listing& out, const std::string& text) {
     out.marked = true;
 }
 
+// Begins a line "  OFFSET  " at an indent level.
+TextOut& StartAt(Listing& out, int indent, Offset offset) {
+    constexpr int MaxIndent = 4;
+    char text[2 * MaxIndent + MaxOffsetDigits + 2];
+    auto blanks = static_cast<size_t>(2 * std::min(indent, MaxIndent));
+    std::memset(text, ' ', blanks);
+    size_t length = blanks + FormatOffset(offset, text + blanks);
+    text[length++] = ' ';
+    text[length++] = ' ';
+    out.out.Put(std::string_view(text, length));
+    return out.out;
+}
+
 // "  OFFSET  text" at an indent level.
-void PutAt(Listing& out, int indent, Offset offset, const std::string& text) {
-    Put(out, std::string(static_cast<size_t>(2 * indent), ' ') + OffsetText(offset) + "  " + text);
+void PutAt(Listing& out, int indent, Offset offset, std::string_view text) {
+    StartAt(out, indent, offset).Line(text);
+    out.out.Pass();
 }
 
 // The same line, marking the listing.
@@ -99,33 +115,66 @@ void PutBytes(Listing& out, int indent, const Image& image, Offset from, Offset 
                      " more bytes up to " + OffsetText(to));
 }
 
-// A word as the listing shows it: label=text, or the text alone.
-std::string Shown(const Word& word) {
-    const std::string& text = word.shown.empty() ? word.text : word.shown;
-    return word.label.empty() || word.jump ? text : word.label + "=" + text;
-}
+// Writes the words of a line separated by blanks, each as label=text or as
+// the text alone. No blank goes before the first word that shows anything;
+// `lead` puts one there, behind a keyword.
+class WordJoiner {
+public:
+    WordJoiner(TextOut& out, bool lead) : out_(out), lead_(lead) {}
 
-// The words of a line, separated by blanks.
-std::string Joined(const std::vector<Word>& words) {
-    std::string text;
-    for (const Word& word : words) {
-        if (!text.empty()) text += ' ';
-        text += Shown(word);
+    // One more word; an empty label shows the text bare.
+    void Add(std::string_view label, std::string_view text) {
+        if (any_) {
+            out_.Put(' ');
+        } else if (label.empty() && text.empty()) {
+            return;
+        } else if (lead_) {
+            out_.Put(' ');
+        }
+        if (!label.empty()) {
+            out_.Put(label);
+            out_.Put('=');
+        }
+        out_.Put(text);
+        any_ = true;
     }
-    return text;
+
+private:
+    TextOut& out_;
+    bool lead_;
+    bool any_ = false;                  // a word has shown something
+};
+
+// Writes the words [first, last) as the listing shows them, and `tail`
+// behind them when it is not empty.
+void PutWords(TextOut& text, const PackedStatement& s, std::pair<size_t, size_t> words, bool lead,
+              std::string_view tail = {}) {
+    WordJoiner joiner(text, lead);
+    for (size_t i = words.first; i < words.second; ++i) {
+        const PackedStatement::PackedWord& word = s.words[i];
+        joiner.Add(word.jump ? std::string_view() : word.Label(), s.Shown(word));
+    }
+    if (!tail.empty()) joiner.Add({}, tail);
 }
 
 // One statement, its continuation lines and, for bytes that no statement
-// writes, the bytes themselves.
-void PutStatement(Listing& out, int indent, const Image& image, const Statement& s) {
+// writes, the bytes themselves. `tail` is one more word for its first line.
+void PutStatement(Listing& out, int indent, const Image& image, const PackedStatement& s,
+                  std::string_view tail = {}) {
     if (s.keyword.empty()) {
         PutMarkAt(out, indent, s.offset, "bytes that no record explains (" + s.problem + "):");
         PutBytes(out, indent + 1, image, s.offset, s.offset + s.length);
         return;
     }
-    std::string words = Joined(s.words);
-    PutAt(out, indent, s.offset, s.keyword + (words.empty() ? "" : " " + words));
-    for (const Line& line : s.lines) PutAt(out, indent + 1, line.offset, Joined(line.words));
+    TextOut& text = StartAt(out, indent, s.offset);
+    text.Put(s.keyword);
+    PutWords(text, s, s.LineWords(-1), true, tail);
+    text.Put('\n');
+    for (size_t i = 0; i < s.lines.size(); ++i) {
+        PutWords(StartAt(out, indent + 1, s.lines[i].offset), s, s.LineWords(static_cast<long>(i)), false);
+        text.Put('\n');
+    }
+    out.out.Pass();
     if (!s.problem.empty()) {
         PutMark(out, std::string(static_cast<size_t>(2 * indent + 2), ' ') + "! no statement writes these bytes: " +
                          s.problem);
@@ -133,9 +182,11 @@ void PutStatement(Listing& out, int indent, const Image& image, const Statement&
     }
 }
 
-// The statements of a list, in order.
-void PutStatements(Listing& out, int indent, const Image& image, const std::vector<Statement>& list) {
-    for (const Statement& s : list) PutStatement(out, indent, image, s);
+// The statements of a prelude or of an object's records, in order.
+void PutStatements(Listing& out, const Image& image, const Section& section, const RangeObject& obj, bool prelude,
+                   PackedStatement& s) {
+    ObjectStatements statements(image, section.kind, obj, prelude);
+    while (statements.Next(s)) PutStatement(out, 2, image, s);
 }
 
 // What the listing calls a section kind.
@@ -149,37 +200,68 @@ const char* KindName(SectionKind kind) {
     return "not decoded: copied whole by the compiler";
 }
 
+// The entries of the range list, each with the object it points at.
+void PutEntries(Listing& out, const Image& image, const Section& s) {
+    EntryWalk entries(image, s, true);
+    RangeEntry e;
+    while (entries.Next(e)) {
+        std::string target = e.pointer == 0 ? "(no object)" : "-> " + OffsetText(e.target);
+        PutStatement(out, 1, image, e.statement, target);
+    }
+}
+
+// The range objects in file order, each with its prelude.
+void PutObjects(Listing& out, const Image& image, const Section& s) {
+    ObjectWalk objects(image, s);
+    RangeObject obj;
+    PackedStatement statement;
+    while (objects.Next(obj)) {
+        if (obj.preludeStart < obj.start) {
+            Put(out, "  written for object " + std::to_string(obj.entry) + " before its entry was pointed at " +
+                         OffsetText(obj.start) + ":");
+            PutStatements(out, image, s, obj, true, statement);
+        }
+        Put(out, "  range object " + std::to_string(obj.entry) + " at " + OffsetText(obj.start));
+        PutStatements(out, image, s, obj, false, statement);
+        if (obj.hasEnd) PutAt(out, 2, obj.endAt, "end of range object");
+    }
+}
+
 // The range list, the range objects and the closing of a decoded section.
 void PutRangeSection(Listing& out, const Image& image, const Section& s) {
-    for (const RangeEntry& e : s.entries) {
-        Statement entry = e.statement;
-        Word target{"", ""};
-        target.shown = e.pointer == 0 ? "(no object)" : "-> " + OffsetText(e.target);
-        entry.words.push_back(target);
-        PutStatement(out, 1, image, entry);
-    }
+    PutEntries(out, image, s);
     if (s.listEnded) PutAt(out, 1, s.listEndAt, "end of range list");
     if (s.undecoded != 0) {
         PutMarkAt(out, 1, s.undecoded, "bytes that are not part of a range list:");
         PutBytes(out, 2, image, s.undecoded, s.bound);
     }
-    for (const RangeObject& obj : s.objects) {
-        if (!obj.prelude.empty()) {
-            Put(out, "  written for object " + std::to_string(obj.entry) + " before its entry was pointed at " +
-                         OffsetText(obj.start) + ":");
-            PutStatements(out, 2, image, obj.prelude);
-        }
-        Put(out, "  range object " + std::to_string(obj.entry) + " at " + OffsetText(obj.start));
-        PutStatements(out, 2, image, obj.records);
-        if (obj.hasEnd) PutAt(out, 2, obj.endAt, "end of range object");
-    }
     if (!s.listEnded) return;
+    PutObjects(out, image, s);
     if (s.closing == Closing::Eor)
         PutAt(out, 1, s.closingAt, "end of section (EOR)");
     else if (s.closing == Closing::EndSec)
         PutAt(out, 1, s.end, "end of section (EndSec, no closing byte)");
     else
         PutMark(out, "  ! " + OffsetText(s.end) + ": the section ends without being closed");
+}
+
+// The notes on a section: how its list broke off, the entries that point
+// at no object in it, the objects without their 0 byte.
+void PutSectionNotes(Listing& out, const Image& image, const Section& s) {
+    for (const Note& note : s.listNotes) PutNote(out, 1, note);
+    if (s.pointerNotes > 0) {
+        EntryWalk entries(image, s, false);
+        RangeEntry e;
+        Note note;
+        while (entries.Next(e))
+            if (!PointsIntoSection(s, e) && PointerNote(image, s, e, note)) PutNote(out, 1, note);
+    }
+    if (s.objectNotes > 0) {
+        ObjectWalk objects(image, s);
+        RangeObject obj;
+        while (objects.Next(obj))
+            for (const Note& note : ObjectNotes(image, obj)) PutNote(out, 1, note);
+    }
 }
 
 // One section with its head line and its notes.
@@ -196,7 +278,7 @@ void PutSection(Listing& out, const Image& image, const Section& s) {
         return;
     }
     PutRangeSection(out, image, s);
-    for (const Note& note : s.notes) PutNote(out, 1, note);
+    PutSectionNotes(out, image, s);
 }
 
 // The header: identifier, bounds, and every section slot that is not zero.
@@ -225,6 +307,18 @@ void PutHeader(Listing& out, const Image& image, const File& f) {
         if (note.offset < 128) PutNote(out, 1, note);
 }
 
+// One line of the banner, [from, to), quoted; a long line goes out in pieces.
+void PutBannerLine(Listing& out, const Image& image, Offset from, Offset to) {
+    StartAt(out, 1, from).Put('"');
+    for (Offset at = from; at < to; at += Image::MaxView) {
+        auto length = static_cast<size_t>(std::min(Image::MaxView, to - at));
+        out.out.PutQuoted(std::string_view(reinterpret_cast<const char*>(image.Bytes(at)), length));
+        out.out.Pass();
+    }
+    out.out.Line("\"");
+    out.out.Pass();
+}
+
 // The banner as text, one line per line of it.
 void PutBanner(Listing& out, const Image& image, const File& f) {
     if (f.bannerEnd <= 128) return;
@@ -235,9 +329,7 @@ void PutBanner(Listing& out, const Image& image, const File& f) {
     for (Offset at = 128; at < f.bannerEnd; ++at) {
         bool lineEnd = image.U8(at) == '\n' || at + 1 == f.bannerEnd;
         if (!lineEnd) continue;
-        auto length = static_cast<size_t>(at + 1 - lineStart);
-        std::string text(reinterpret_cast<const char*>(image.Bytes(lineStart)), length);
-        PutAt(out, 1, lineStart, QuotedText(text));
+        PutBannerLine(out, image, lineStart, at + 1);
         lineStart = at + 1;
     }
 }
@@ -254,7 +346,7 @@ void PutGap(Listing& out, const Image& image, const Gap& gap) {
 
 // The whole listing: header, banner, sections and gaps in file order; false
 // when it is marked.
-bool WriteListing(const Image& image, const File& f, const std::string& name, std::string& text) {
+bool WriteListing(const Image& image, const File& f, const std::string& name, TextOut& text) {
     Listing out{text};
     Put(out, "Scenery file " + name + ", " + std::to_string(f.size) + " bytes");
     Put(out, "");

@@ -1,11 +1,18 @@
-// What vistacdump reads out of a scenery file: the file in memory with
-// bounded reads, the decoded header, sections, range objects and records, and
-// the routines that fill and print them. The listing and the source writer
-// read the same model, so both tell the same story about a file.
+// What vistacdump reads out of a scenery file: the file with bounded reads,
+// the records decoded into statements, and the layout of the header,
+// sections and range objects. The listing and the source writer walk the
+// same layout and decode the same statements, so both tell the same story
+// about a file; neither keeps more of the file than one walk needs, so a
+// file of any size is read in bounded memory.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,24 +20,68 @@ namespace dump {
 
 using Offset = uint64_t;                // file offset; wide, so sums never wrap
 
-// The scenery file in memory. Every read is checked against the size and
-// gives 0 past the end, so no decoder can read outside the file.
+// The scenery file: held in memory whole, or read from an open file in
+// windows as the reads reach them. Every read is checked against the size
+// and gives 0 past the end, so no decoder can read outside the file.
 class Image {
 public:
-    explicit Image(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    Offset Size() const { return bytes_.size(); }
+    static constexpr Offset MaxView = Offset{1} << 16;  // bytes that Bytes(at) holds
+
+    explicit Image(std::vector<uint8_t> bytes);
+    // The open regular file `fd` of `size` bytes, which the image reads but
+    // does not close. A read that fails throws ReadError.
+    Image(int fd, Offset size);
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    Offset Size() const { return size_; }
     bool Has(Offset at, Offset count) const { return at <= Size() && count <= Size() - at; }
-    uint8_t U8(Offset at) const { return at < Size() ? bytes_[at] : 0; }
-    uint16_t U16(Offset at) const { return static_cast<uint16_t>(U8(at) | (U8(at + 1) << 8)); }
+    uint8_t U8(Offset at) const {
+        Offset i = at - base_;
+        return i < held_ ? data_[i] : Fetch(at);
+    }
+    uint16_t U16(Offset at) const {
+        Offset i = at - base_;
+        return i < held_ && held_ - i >= 2 ? static_cast<uint16_t>(data_[i] | (data_[i + 1] << 8)) : Fetch16(at);
+    }
     int16_t S16(Offset at) const { return static_cast<int16_t>(U16(at)); }
     uint32_t U32(Offset at) const { return U16(at) | (static_cast<uint32_t>(U16(at + 2)) << 16); }
     int32_t S32(Offset at) const { return static_cast<int32_t>(U32(at)); }
-    // The bytes [at, at + count), which must lie in the file (see Has).
-    const uint8_t* Bytes(Offset at) const { return bytes_.data() + at; }
+    // The bytes [at, at + count), which must lie in the file (see Has), for
+    // a count of at most MaxView. The pointer is good until the next read.
+    const uint8_t* Bytes(Offset at) const {
+        Offset i = at - base_;
+        return i < held_ && (held_ - i >= MaxView || base_ + held_ == size_) ? data_ + i : View(at);
+    }
+
+    struct ReadError {};                // the file could not be read to its size
 
 private:
-    std::vector<uint8_t> bytes_;
+    // A piece of the file read from disk, and when it was last used.
+    struct Window {
+        Offset base = 0;
+        Offset held = 0;                // 0: not read yet
+        std::unique_ptr<uint8_t[]> bytes;
+        uint64_t used = 0;
+    };
+
+    uint8_t Fetch(Offset at) const;
+    uint16_t Fetch16(Offset at) const;
+    const uint8_t* View(Offset at) const;
+    const Window& Load(Offset base) const;
+
+    std::vector<uint8_t> whole_;        // the file, when held whole
+    int fd_ = -1;
+    Offset size_ = 0;
+    mutable std::array<Window, 4> windows_;
+    mutable uint64_t clock_ = 0;
+    // The window that the last read used: [base_, base_ + held_) at data_.
+    mutable const uint8_t* data_ = nullptr;
+    mutable Offset base_ = 0;
+    mutable Offset held_ = 0;
 };
+
+// ---- Statements ---------------------------------------------------------------
 
 // One word of a statement: its label and text in the listing, its text in
 // the source. A jump word stands for the target's file offset, which the
@@ -75,38 +126,193 @@ constexpr unsigned InSurface = 2;       // after Surface (state 5)
 constexpr unsigned InLine = 4;          // after MoveTo (state 7)
 constexpr unsigned InDraw = 8;          // after MoveToPt (state 16)
 
+// A statement as the readers fill it in: the head of a Statement, and its
+// words and lines packed into buffers that are kept from one statement to
+// the next, so that decoding a record allocates nothing once they have
+// grown. The words of all lines are in one list; the words before the
+// first line's are the statement's own.
+struct PackedStatement {
+    // A word: its label (a literal) and its texts, [text, shown) for the
+    // source and [shown, end) for the listing (empty: the same).
+    struct PackedWord {
+        const char* label;
+        uint32_t text;
+        uint32_t shown;
+        uint32_t end;
+        uint8_t labelSize;
+        bool listingOnly;
+        bool jump;
+
+        std::string_view Label() const { return {label, labelSize}; }
+    };
+    struct PackedLine {
+        Offset offset;
+        uint32_t firstWord;
+        bool standard;
+    };
+    // Where a jump word leads.
+    struct Jump {
+        uint32_t word;
+        Offset target;
+        bool unresolved;
+    };
+
+    Offset offset = 0;
+    Offset length = 0;
+    std::string_view keyword;           // a literal; empty = bytes that no record explains
+    bool closed = false;
+    std::string problem;
+    unsigned accepts = InIdle;
+    int enters = -1;
+    bool textWanted = true;             // false: only lengths and keywords are wanted
+    bool shownWanted = true;            // false: the listing's own texts are left out
+    std::string chars;                  // the texts: [0, used), the rest is room
+    uint32_t used = 0;
+    std::vector<PackedWord> words;
+    std::vector<PackedLine> lines;
+    std::vector<Jump> jumps;
+
+    // A fresh statement at `at`, the buffers kept.
+    void Reset(Offset at);
+    // Lets go of buffers that a long list has grown past the usual size.
+    void Shrink();
+    void AddWord(std::string_view label, std::string_view text, std::string_view shown = {}, bool listingOnly = false);
+    // A word whose text is the number, decimal or hexadecimal.
+    void AddNumberWord(std::string_view label, long long value, int base = 10, bool listingOnly = false);
+    void AddQuotedWord(std::string_view label, std::string_view text, std::string_view raw);
+    void AddJumpWord(Offset target, bool unresolved, std::string_view shown);
+    void BeginLine(Offset at, bool standard);
+    std::string_view Text(const PackedWord& word) const { return {chars.data() + word.text, word.shown - word.text}; }
+    // The listing's text of a word: its own when it has one, else its text.
+    std::string_view Shown(const PackedWord& word) const {
+        return word.end > word.shown ? std::string_view(chars.data() + word.shown, word.end - word.shown) : Text(word);
+    }
+    // The words of line `line`, -1 being the statement's own: [first, last).
+    std::pair<size_t, size_t> LineWords(long line) const;
+    const Jump& JumpOf(size_t word) const;
+
+private:
+    // Room for `count` more characters of text behind the ones used.
+    char* Room(size_t count) {
+        if (chars.size() - used < count) chars.resize(2 * chars.size() + count);
+        return chars.data() + used;
+    }
+};
+
+// The Statement that a packed statement stands for.
+Statement Unpack(const PackedStatement& packed);
+
+// Field texts (vistacdump_fields.cpp): the shortest text that the
+// compiler's encoder turns back into exactly the field's bytes, or "" when no
+// text does. `full` asks for degrees, minutes and seconds all shown.
+std::string LatText(const uint8_t* field, const char* unit, bool full = false);
+std::string LonText(const uint8_t* field, const char* unit, bool full = false);
+std::string AltText(const uint8_t* field, const char* unit);
+std::string DegText(const uint8_t* field);
+std::string ScaleText(uint16_t fraction, uint16_t integer);
+std::string NameFieldWord(const uint8_t* field);     // Bitmap, Palette names
+std::string HexBytes(const uint8_t* bytes, size_t count);
+std::string QuotedText(const std::string& text);     // "..." with \xNN escapes
+void AppendQuoted(std::string& out, std::string_view text);  // QuotedText without the quotes
+std::string OffsetText(Offset offset);               // "0001A2"
+void AppendOffset(std::string& out, Offset offset);  // OffsetText, appended
+constexpr size_t MaxOffsetDigits = 16;
+size_t FormatOffset(Offset offset, char* out);       // OffsetText into `out`; its length
+int FieldBytes(const char* unit, bool altitude);     // width of a unit code's field
+
+// Words of a statement (vistacdump_fields.cpp). Each adds one word; the
+// encoded ones set the statement's problem when no text fits. A label is a
+// literal: a packed word keeps only a view of it.
+void AddNumber(PackedStatement& s, std::string_view label, long long value);
+void AddHex(PackedStatement& s, std::string_view label, unsigned value);
+void AddCount(PackedStatement& s, long long count);  // listing only
+void AddLat(PackedStatement& s, std::string_view label, const Image& image, Offset at, const char* unit);
+void AddLon(PackedStatement& s, std::string_view label, const Image& image, Offset at, const char* unit);
+void AddAlt(PackedStatement& s, std::string_view label, const Image& image, Offset at, const char* unit);
+void AddDeg(PackedStatement& s, std::string_view label, const Image& image, Offset at);
+void AddJump(PackedStatement& s, Offset recordStart, uint16_t distance);
+void SetProblem(PackedStatement& s, const std::string& problem);  // keeps the first
+// The same words added to a Statement.
+void AddNumber(Statement& s, const char* label, long long value);
+void AddHex(Statement& s, const char* label, unsigned value);
+void AddCount(Statement& s, long long count);
+void AddLat(Statement& s, const char* label, const Image& image, Offset at, const char* unit);
+void AddLon(Statement& s, const char* label, const Image& image, Offset at, const char* unit);
+void AddAlt(Statement& s, const char* label, const Image& image, Offset at, const char* unit);
+void AddDeg(Statement& s, const char* label, const Image& image, Offset at);
+void AddJump(Statement& s, Offset recordStart, uint16_t distance);
+void SetProblem(Statement& s, const std::string& problem);
+
+// ---- Records (vistacdump_objects.cpp) -------------------------------------------
+
+enum class SectionKind { Objects, Areas, Blocks, Copied };
+
+// Reads the records of one section kind from `from` up to `to`, one
+// statement at a time. Object records run to `to`, bytes that no record
+// explains becoming one raw statement up to it; area and block records stop
+// at the 0 byte that ends their object.
+class RecordReader {
+public:
+    RecordReader(const Image& image, SectionKind kind, Offset from, Offset to)
+        : image_(image), kind_(kind), at_(from), to_(to) {}
+    // Fills `s` with the next statement; false when none is left.
+    bool Next(PackedStatement& s);
+
+private:
+    bool NextObjectRecord(PackedStatement& s);
+    bool NextAreaRecord(PackedStatement& s);
+    bool NextBlockRecord(PackedStatement& s);
+
+    const Image& image_;
+    SectionKind kind_;
+    Offset at_;
+    Offset to_;
+    int previous_ = -1;                 // opcode of the record before
+    bool ended_ = false;                // raw bytes ran to `to`
+};
+
+// Records decoded into statements: the object, area or block records of
+// [from, to), as RecordReader reads them.
+void DecodeObjectRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out);
+void DecodeAreaRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out);
+void DecodeBlockRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out);
+// True when the byte at `at` ends an area or block object (no record of
+// theirs begins with 0).
+bool EndsObject(const Image& image, Offset at);
+// Why `keyword`, a blank and `text` cannot be a source line, or "".
+std::string LineTextProblem(const std::string& keyword, const std::string& text, bool needsWord);
+
+// ---- The layout (vistacdump_sections.cpp) ---------------------------------------
+
 // A note on something in the file that is not as the compiler writes it.
 struct Note {
     Offset offset;
     std::string text;
 };
 
-// An entry of a range list (LatRange, Area) and the range object it names.
-struct RangeEntry {
-    Statement statement;                // the entry as a statement
-    Offset pointerAt = 0;               // its 32-bit object offset field
-    uint32_t pointer = 0;               // relative to the section start
-    bool valid = false;                 // points at an object inside the section
-    Offset target = 0;                  // section start + pointer
-};
+enum class Closing { Eor, EndSec, Missing };
 
 // A range object: its records up to its 0 byte. Bytes between the end of the
 // previous object (or of the list) and the object's start are its prelude:
 // records written for it before its entry was pointed at the later start.
+// Its records are those that begin before `cut`, read up to `recordsTo`.
 struct RangeObject {
-    int entry = 0;                      // index of the first entry naming it
-    Offset preludeStart = 0;
+    uint64_t entry = 0;                 // index of the first entry naming it
+    Offset preludeStart = 0;            // a prelude is [preludeStart, start)
     Offset start = 0;
-    std::vector<Statement> prelude;
-    std::vector<Statement> records;
+    Offset limit = 0;                   // the next object's start, or the bound
+    bool last = false;
+    Offset recordsTo = 0;
+    Offset cut = 0;
     bool hasEnd = false;                // its 0 byte was found
     Offset endAt = 0;                   // offset of that 0 byte
+    Offset covered = 0;                 // the end of its records
+    bool beginsInside = false;          // it begins inside the object before it
 };
 
-enum class SectionKind { Objects, Areas, Blocks, Copied };
-enum class Closing { Eor, EndSec, Missing };
-
-// A section decoded from its start up to the next section (its bound).
+// A section from its start up to the next section (its bound), as a walk
+// over it found it: what the listing and the source must know before they
+// walk it again to write it.
 struct Section {
     int number = 0;
     int sameAs = -1;                    // another slot points at the same start
@@ -115,14 +321,22 @@ struct Section {
     Offset bound = 0;                   // next section start or end of file
     Offset end = 0;                     // first byte after what was decoded
     Offset undecoded = 0;               // if not 0: [undecoded, bound) broke the range list
-    std::vector<RangeEntry> entries;
+    uint64_t entries = 0;               // of the range list
     bool listEnded = false;
     Offset listEndAt = 0;               // the 0 byte ending the list
-    std::vector<RangeObject> objects;   // in file order
+    std::vector<Note> listNotes;        // how the list broke off, if it did
+    uint64_t pointerNotes = 0;          // entries without a range object in the section
+    bool allOpened = true;              // every entry points at an object in the section
+    uint64_t objects = 0;               // range objects: the distinct targets
+    uint64_t objectNotes = 0;           // notes on the range objects
     Closing closing = Closing::Missing;
     Offset closingAt = 0;               // the closing 0 byte (Eor)
-    std::vector<Note> notes;
     bool compiledLayout = false;        // laid out exactly as the compiler lays it out
+    // The objects as the walk laid them out, kept when there are at most
+    // MaxKeptObjects of them, so that the walks that write them need not
+    // lay them out again.
+    std::vector<RangeObject> keptObjects;
+    bool objectsKept = false;
 };
 
 // Where a section slot of the header points.
@@ -158,53 +372,138 @@ struct File {
     std::vector<Note> notes;
 };
 
-// Field texts (vistacdump_fields.cpp): the shortest text that the
-// compiler's encoder turns back into exactly the field's bytes, or "" when no
-// text does. `full` asks for degrees, minutes and seconds all shown.
-std::string LatText(const uint8_t* field, const char* unit, bool full = false);
-std::string LonText(const uint8_t* field, const char* unit, bool full = false);
-std::string AltText(const uint8_t* field, const char* unit);
-std::string DegText(const uint8_t* field);
-std::string ScaleText(uint16_t fraction, uint16_t integer);
-std::string NameFieldWord(const uint8_t* field);     // Bitmap, Palette names
-std::string HexBytes(const uint8_t* bytes, size_t count);
-std::string QuotedText(const std::string& text);     // "..." with \xNN escapes
-std::string OffsetText(Offset offset);               // "0001A2"
-int FieldBytes(const char* unit, bool altitude);     // width of a unit code's field
+// An entry of a range list (LatRange, Area) and the range object it names.
+struct RangeEntry {
+    uint64_t index = 0;
+    PackedStatement statement;          // the entry as a statement
+    Offset pointerAt = 0;               // its 32-bit object offset field
+    uint32_t pointer = 0;               // relative to the section start
+    Offset target = 0;                  // section start + pointer
+};
 
-// Words of a statement (vistacdump_fields.cpp). Each adds one word; the
-// encoded ones set the statement's problem when no text fits.
-void AddNumber(Statement& s, const char* label, long long value);
-void AddHex(Statement& s, const char* label, unsigned value);
-void AddCount(Statement& s, long long count);        // listing only
-void AddLat(Statement& s, const char* label, const Image& image, Offset at, const char* unit);
-void AddLon(Statement& s, const char* label, const Image& image, Offset at, const char* unit);
-void AddAlt(Statement& s, const char* label, const Image& image, Offset at, const char* unit);
-void AddDeg(Statement& s, const char* label, const Image& image, Offset at);
-void AddJump(Statement& s, Offset recordStart, uint16_t distance);
-void SetProblem(Statement& s, const std::string& problem);  // keeps the first
+// Reads the entries of a section's range list in order, up to the list's
+// 0 byte or the first byte that begins no entry. With `text` false the
+// entries' words are left out.
+class EntryWalk {
+public:
+    EntryWalk(const Image& image, const Section& section, bool text);
+    bool Next(RangeEntry& entry);       // false after the last entry
+    Offset At() const { return at_; }   // where the next entry would begin
 
-// Records (vistacdump_objects.cpp): decodes the records of [from, to) into
-// statements. Bytes that no record explains become one raw statement that
-// runs to `to`. Area and block records stop at the 0 byte that ends their
-// object.
-void DecodeObjectRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out);
-void DecodeAreaRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out);
-void DecodeBlockRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out);
-// True when the byte at `at` ends an area or block object (no record of
-// theirs begins with 0).
-bool EndsObject(const Image& image, Offset at);
-// Why `keyword`, a blank and `text` cannot be a source line, or "".
-std::string LineTextProblem(const std::string& keyword, const std::string& text, bool needsWord);
+private:
+    const Image& image_;
+    const Section& section_;
+    Offset at_;
+    uint64_t index_ = 0;
+    bool text_;
+};
 
-// Sections and the file (vistacdump_sections.cpp).
+// True when an entry points at an object inside its section, behind the list.
+bool PointsIntoSection(const Section& s, const RangeEntry& e);
+// The note on an entry that points at no object in its section, if any.
+bool PointerNote(const Image& image, const Section& s, const RangeEntry& e, Note& note);
+
+// The range objects of a section in file order, each laid out as its
+// records allow. Needs only the list's entries and a batch of their
+// targets in memory, however many entries and objects the section has.
+class ObjectWalk {
+public:
+    ObjectWalk(const Image& image, const Section& section);
+    ~ObjectWalk();
+    bool Next(RangeObject& object);     // false after the last object
+    Offset Cursor() const { return cursor_; }   // first byte behind what the objects hold
+
+private:
+    class Targets;
+
+    const Image& image_;
+    const Section& section_;
+    std::unique_ptr<Targets> targets_;
+    Offset cursor_;
+    size_t kept_ = 0;                   // the next of the section's kept objects
+    PackedStatement scratch_;           // the statements read for the layout
+};
+
+// The notes on a range object, in the order the listing shows them.
+std::vector<Note> ObjectNotes(const Image& image, const RangeObject& obj);
+
+// The statements of a prelude or of a range object's records, one at a
+// time: a prelude ends in raw bytes where its records leave off.
+class ObjectStatements {
+public:
+    ObjectStatements(const Image& image, SectionKind kind, const RangeObject& obj, bool prelude);
+    bool Next(PackedStatement& s);      // false after the last statement
+
+private:
+    RecordReader reader_;
+    Offset cut_;                        // statements begin before it
+    bool prelude_;
+    Offset preludeEnd_;
+    Offset covered_;                    // behind the last statement
+    bool done_ = false;
+};
+
+// The layout of the whole file: one walk over every section.
 File ReadFile(const Image& image);
 Section DecodeSection(const Image& image, int number, Offset start, Offset bound);
 
-// Output (vistacdump_listing.cpp, vistacdump_source.cpp).
-// Writes the listing to `out`. Returns false when it had to mark bytes that
-// it could not read as records or a line with "!" (see the listing's file).
-bool WriteListing(const Image& image, const File& file, const std::string& name, std::string& out);
+// ---- Output (vistacdump_text.cpp, vistacdump_listing.cpp, vistacdump_source.cpp)
+
+// Text on its way out: kept in a buffer and handed on in pieces to a
+// capture string or to an open file, and to a second file if one is given.
+// A write that failed is remembered, and the text after it is dropped.
+class TextOut {
+public:
+    TextOut(std::string* capture, std::FILE* file, std::FILE* copy = nullptr)
+        : capture_(capture), file_(file), copy_(copy) {}
+    TextOut(const TextOut&) = delete;
+    TextOut& operator=(const TextOut&) = delete;
+
+    void Put(std::string_view text) {
+        if (text.empty()) return;
+        std::memcpy(Room(text.size()), text.data(), text.size());
+        used_ += text.size();
+    }
+    void Put(char c) {
+        *Room(1) = c;
+        used_ += 1;
+    }
+    void Line(std::string_view text) {
+        Put(text);
+        Put('\n');
+    }
+    void PutOffset(Offset offset);                      // as OffsetText writes it
+    void PutQuoted(std::string_view text);              // as AppendQuoted writes it
+    // Hands the text on when enough of it has gathered.
+    void Pass() {
+        if (used_ >= PassSize) Drain();
+    }
+    // Hands on the rest; false when some text did not land in the file or the copy.
+    bool Finish();
+    bool FileFailed() const { return fileFailed_; }
+    bool CopyFailed() const { return copyFailed_; }
+
+private:
+    static constexpr size_t PassSize = size_t{1} << 20;
+    // Room for `count` more characters behind the text gathered.
+    char* Room(size_t count) {
+        if (buffer_.size() - used_ < count) buffer_.resize(2 * buffer_.size() + count);
+        return buffer_.data() + used_;
+    }
+    void Drain();
+
+    std::string* capture_;
+    std::FILE* file_;
+    std::FILE* copy_;
+    std::string buffer_;                // the text: [0, used_), the rest is room
+    size_t used_ = 0;
+    bool fileFailed_ = false;
+    bool copyFailed_ = false;
+};
+
+// Writes the listing. Returns false when it had to mark bytes that it
+// could not read as records or a line with "!" (see the listing's file).
+bool WriteListing(const Image& image, const File& file, const std::string& name, TextOut& out);
 
 // Bytes [from, to) of the scenery file, which the source copies with
 // `Section n <name>`; the name is one word, relative to the source's folder.
@@ -214,16 +513,16 @@ struct SideFile {
     Offset to;
 };
 
-// A source written for a scenery file.
+// What a source written for a scenery file needs beside its text.
 struct Source {
-    std::string text;
     std::vector<SideFile> sideFiles;
     bool complete = true;               // every byte is reproduced, given the side files
 };
 
-// The source of the file. Side files are named after `outputPath`, or after
-// `name` when the source goes to standard output (outputPath empty); the
-// source then says that they are not written.
-Source WriteSource(const Image& image, const File& file, const std::string& name, const std::string& outputPath);
+// Writes the source of the file to `out`. Side files are named after
+// `outputPath`, or after `name` when the source goes to standard output
+// (outputPath empty); the source then says that they are not written.
+Source WriteSource(const Image& image, const File& file, const std::string& name, const std::string& outputPath,
+                   TextOut& out);
 
 }  // namespace dump

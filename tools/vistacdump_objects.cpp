@@ -5,6 +5,9 @@
 // one row per statement, each row naming the routine that reads its record
 // shape. Two first bytes have two rows: 05 is Surface (05 00) or FarJump05
 // (12 bytes), 08 is EndSurface (08 00) or FarJump08; ChooseRecord says which.
+//
+// A reader checks the record's shape first and then adds its words; when
+// only the lengths are wanted (a layout walk), it stops after the shape.
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -35,17 +38,17 @@ struct RecordView {
     }
 };
 
-using RecordReader = bool (*)(const RecordView& r, Statement& s);
+using ReadFunction = bool (*)(const RecordView& r, PackedStatement& s);
 
 // Reports zero bytes that are not zero; the compiler always writes them 0.
-void RequireZero(const RecordView& r, Statement& s, Offset offset, Offset count) {
+void RequireZero(const RecordView& r, PackedStatement& s, Offset offset, Offset count) {
     if (!r.Zero(offset, count))
         SetProblem(s, "bytes at +" + std::to_string(offset) + " are not zero: " +
                           HexBytes(r.image.Bytes(r.At(offset)), static_cast<size_t>(count)));
 }
 
 // A record whose opcode is a 16-bit word: fits `length` bytes, high byte 0.
-bool OpcodeWord(const RecordView& r, Statement& s, Offset length) {
+bool OpcodeWord(const RecordView& r, PackedStatement& s, Offset length) {
     if (!r.Fits(length)) {
         s.problem = "the record runs past " + OffsetText(r.bound);
         return false;
@@ -59,7 +62,7 @@ bool OpcodeWord(const RecordView& r, Statement& s, Offset length) {
 }
 
 // A list of `count` entries of `size` bytes behind a header of `head` bytes.
-bool ListFits(const RecordView& r, Statement& s, Offset head, Offset count, Offset size) {
+bool ListFits(const RecordView& r, PackedStatement& s, Offset head, Offset count, Offset size) {
     Offset length = head + count * size;
     if (!r.Fits(length)) {
         s.problem = "a list of " + std::to_string(count) + " entries runs past " + OffsetText(r.bound);
@@ -72,40 +75,38 @@ bool ListFits(const RecordView& r, Statement& s, Offset head, Offset count, Offs
 
 // Adds continuation lines of `perLine` 16-bit numbers each, from `from` on,
 // `total` numbers in all.
-void AddNumberLines(const RecordView& r, Statement& s, Offset from, Offset total, Offset perLine) {
+void AddNumberLines(const RecordView& r, PackedStatement& s, Offset from, Offset total, Offset perLine) {
+    if (!s.textWanted) return;
     for (Offset first = 0; first < total; first += perLine) {
-        Line line;
-        line.offset = r.At(from + 2 * first);
-        for (Offset i = first; i < total && i < first + perLine; ++i)
-            line.words.push_back({"", std::to_string(r.S16(from + 2 * i))});
-        s.lines.push_back(line);
+        s.BeginLine(r.At(from + 2 * first), false);
+        for (Offset i = first; i < total && i < first + perLine; ++i) AddNumber(s, "", r.S16(from + 2 * i));
     }
 }
 
 // Stop: a single 0 byte.
-bool ReadStop(const RecordView&, Statement& s) {
+bool ReadStop(const RecordView&, PackedStatement& s) {
     s.length = 1;
     return true;
 }
 
-bool ReadOpcodeOnly(const RecordView& r, Statement& s) { return OpcodeWord(r, s, 2); }
+bool ReadOpcodeOnly(const RecordView& r, PackedStatement& s) { return OpcodeWord(r, s, 2); }
 
 // MoveToPt, DrawToPt, Brightness: the opcode and one 16-bit value.
-bool ReadValue(const RecordView& r, Statement& s) {
+bool ReadValue(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 4)) return false;
     AddNumber(s, "", r.S16(2));
     return true;
 }
 
 // MoveTo, LineTo, Dot and the other triples: three 16-bit values.
-bool ReadTriple(const RecordView& r, Statement& s) {
+bool ReadTriple(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 8)) return false;
     for (Offset at : {2, 4, 6}) AddNumber(s, "", r.S16(at));
     return true;
 }
 
 // Jump, Call16, Call and the other calls: a distance.
-bool ReadJump(const RecordView& r, Statement& s) {
+bool ReadJump(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 4)) return false;
     AddJump(s, r.start, r.U16(2));
     return true;
@@ -122,18 +123,20 @@ int FarJumpKilometres(uint8_t opcode, uint8_t rangeByte) {
 }
 
 // The FarJump family: latitude, longitude, range byte, distance at +10.
-bool ReadFarJump(const RecordView& r, Statement& s) {
+bool ReadFarJump(const RecordView& r, PackedStatement& s) {
     if (!r.Fits(12)) {
         s.problem = "the record runs past " + OffsetText(r.bound);
         return false;
     }
     s.length = 12;
     uint8_t opcode = r.U8(0), rangeByte = r.U8(9);
+    int km = FarJumpKilometres(opcode, rangeByte);
+    if (km) s.keyword = "FarJump";
+    if (!s.textWanted) return true;
     AddLat(s, "lat", r.image, r.At(1), "Lm");
     AddLon(s, "lon", r.image, r.At(5), "Du");
-    if (int km = FarJumpKilometres(opcode, rangeByte)) {
-        s.keyword = "FarJump";
-        s.words.push_back({"range", std::to_string(km), std::to_string(km) + "km"});
+    if (km) {
+        s.AddWord("range", std::to_string(km), std::to_string(km) + "km");
     } else {
         AddHex(s, "range", rangeByte);
     }
@@ -142,40 +145,38 @@ bool ReadFarJump(const RecordView& r, Statement& s) {
 }
 
 // Bitmap name [a] [c] [b]: trailing parameters at their defaults are left out.
-bool ReadBitmap(const RecordView& r, Statement& s) {
+bool ReadBitmap(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 24)) return false;
+    if (!s.textWanted) return true;
     RequireZero(r, s, 2, 2);
     RequireZero(r, s, 22, 2);
     std::string name = NameFieldWord(r.image.Bytes(r.At(10)));
     if (name.empty()) SetProblem(s, "the name field has no file name");
-    std::string field(reinterpret_cast<const char*>(r.image.Bytes(r.At(10))), 12);
-    s.words.push_back({"name", name.empty() ? "?" : name, QuotedText(field)});
+    std::string_view field(reinterpret_cast<const char*>(r.image.Bytes(r.At(10))), 12);
+    s.AddQuotedWord("name", name.empty() ? "?" : name, field);
     int16_t values[3] = {r.S16(4), r.S16(8), r.S16(6)};  // parameters 2, 3, 4
     const int16_t defaults[3] = {0, 0, 1};
-    const char* labels[3] = {"p2", "p3", "p4"};
-    bool trailing = true;
-    for (int i = 2; i >= 0; --i) {
-        Word word{labels[i], std::to_string(values[i])};
-        trailing = trailing && values[i] == defaults[i];
-        word.listingOnly = trailing;
-        s.words.insert(s.words.begin() + 1, word);
-    }
+    const std::string_view labels[3] = {"p2", "p3", "p4"};
+    bool trailing[3];                   // this one and all behind it at their defaults
+    for (int i = 2; i >= 0; --i) trailing[i] = values[i] == defaults[i] && (i == 2 || trailing[i + 1]);
+    for (int i = 0; i < 3; ++i) s.AddWord(labels[i], std::to_string(values[i]), {}, trailing[i]);
     return true;
 }
 
 // Palette name: the name field at +2.
-bool ReadPalette(const RecordView& r, Statement& s) {
+bool ReadPalette(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 16)) return false;
+    if (!s.textWanted) return true;
     RequireZero(r, s, 14, 2);
     std::string name = NameFieldWord(r.image.Bytes(r.At(2)));
     if (name.empty()) SetProblem(s, "the name field has no file name");
-    std::string field(reinterpret_cast<const char*>(r.image.Bytes(r.At(2))), 12);
-    s.words.push_back({"name", name.empty() ? "?" : name, QuotedText(field)});
+    std::string_view field(reinterpret_cast<const char*>(r.image.Bytes(r.At(2))), 12);
+    s.AddQuotedWord("name", name.empty() ? "?" : name, field);
     return true;
 }
 
 // SetVar var value: two hexadecimal words.
-bool ReadSetVar(const RecordView& r, Statement& s) {
+bool ReadSetVar(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 6)) return false;
     AddHex(s, "var", r.U16(2));
     AddHex(s, "value", r.U16(4));
@@ -183,7 +184,7 @@ bool ReadSetVar(const RecordView& r, Statement& s) {
 }
 
 // VarRangeJump type min max tag.
-bool ReadVarRangeJump(const RecordView& r, Statement& s) {
+bool ReadVarRangeJump(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 10)) return false;
     AddNumber(s, "type", r.S16(4));
     AddNumber(s, "min", r.S16(6));
@@ -193,7 +194,7 @@ bool ReadVarRangeJump(const RecordView& r, Statement& s) {
 }
 
 // VecRangeJump vE vA vN range tag, the range 32-bit.
-bool ReadVecRangeJump(const RecordView& r, Statement& s) {
+bool ReadVecRangeJump(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 14)) return false;
     AddNumber(s, "vE", r.S16(4));
     AddNumber(s, "vA", r.S16(6));
@@ -204,34 +205,28 @@ bool ReadVecRangeJump(const RecordView& r, Statement& s) {
 }
 
 // Points, VecPoints: the first point number, then one line per point.
-bool ReadPointList(const RecordView& r, Statement& s, Offset entrySize) {
+bool ReadPointList(const RecordView& r, PackedStatement& s, Offset entrySize) {
     if (!OpcodeWord(r, s, 6)) return false;
     Offset count = r.U16(4);
     AddNumber(s, "first", r.S16(2));
     AddCount(s, static_cast<long long>(count));
     if (!ListFits(r, s, 6, count, entrySize)) return false;
-    for (Offset i = 0; i < count; ++i) {
-        Line line;
-        line.offset = r.At(6 + i * entrySize);
-        for (Offset at = 0; at < entrySize; at += 2)
-            line.words.push_back({"", std::to_string(r.S16(6 + i * entrySize + at))});
-        s.lines.push_back(line);
-    }
+    AddNumberLines(r, s, 6, count * entrySize / 2, entrySize / 2);
     return true;
 }
 
-bool ReadPoints(const RecordView& r, Statement& s) { return ReadPointList(r, s, 6); }
+bool ReadPoints(const RecordView& r, PackedStatement& s) { return ReadPointList(r, s, 6); }
 
-bool ReadVecPoints(const RecordView& r, Statement& s) { return ReadPointList(r, s, 12); }
+bool ReadVecPoints(const RecordView& r, PackedStatement& s) { return ReadPointList(r, s, 12); }
 
 constexpr Offset NumbersPerLine = 16;
 
 // VecPoly: centre and vector, then the point numbers.
-bool ReadVecPoly(const RecordView& r, Statement& s) {
+bool ReadVecPoly(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 16)) return false;
     Offset count = r.U16(2);
     AddCount(s, static_cast<long long>(count));
-    const char* labels[] = {"dE", "dA", "dN", "vE", "vA", "vN"};
+    const std::string_view labels[] = {"dE", "dA", "dN", "vE", "vA", "vN"};
     for (int i = 0; i < 6; ++i) AddNumber(s, labels[i], r.S16(4 + 2 * i));
     if (!ListFits(r, s, 16, count, 2)) return false;
     AddNumberLines(r, s, 16, count, NumbersPerLine);
@@ -239,7 +234,7 @@ bool ReadVecPoly(const RecordView& r, Statement& s) {
 }
 
 // ShadedPoly, 3DPoly, TextureWindow: vector and distance, point numbers.
-bool ReadPlanePoly(const RecordView& r, Statement& s) {
+bool ReadPlanePoly(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 14)) return false;
     Offset count = r.U16(2);
     AddCount(s, static_cast<long long>(count));
@@ -253,7 +248,7 @@ bool ReadPlanePoly(const RecordView& r, Statement& s) {
 }
 
 // TexPoly, TexPoly7a: vector and distance, then point number, X, Y lines.
-bool ReadTexPoly(const RecordView& r, Statement& s) {
+bool ReadTexPoly(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 14)) return false;
     Offset count = r.U16(2);
     AddCount(s, static_cast<long long>(count));
@@ -267,7 +262,7 @@ bool ReadTexPoly(const RecordView& r, Statement& s) {
 }
 
 // ShadedColor, LineColor, SurfaceColor: two colour bytes.
-bool ReadColor(const RecordView& r, Statement& s) {
+bool ReadColor(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 4)) return false;
     AddHex(s, "", r.U8(2));
     AddHex(s, "", r.U8(3));
@@ -275,8 +270,9 @@ bool ReadColor(const RecordView& r, Statement& s) {
 }
 
 // RefPoint, RefPoint77: position, altitude, scale and a jump.
-bool ReadRefPoint(const RecordView& r, Statement& s) {
+bool ReadRefPoint(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 32)) return false;
+    if (!s.textWanted) return true;
     RequireZero(r, s, 4, 6);
     RequireZero(r, s, 30, 2);
     AddLat(s, "lat", r.image, r.At(14), "Mu");
@@ -284,13 +280,13 @@ bool ReadRefPoint(const RecordView& r, Statement& s) {
     AddAlt(s, "alt", r.image, r.At(26), "Mu");
     std::string scale = ScaleText(r.U16(10), r.U16(12));
     if (scale.empty()) SetProblem(s, "the scale fields " + HexBytes(r.image.Bytes(r.At(10)), 4) + " have no scale");
-    s.words.push_back({"scale", scale.empty() ? "?" : scale});
+    s.AddWord("scale", scale.empty() ? "?" : scale);
     AddJump(s, r.start, r.U16(2));
     return true;
 }
 
 // RotatedCall x y z tag: three angles and a call.
-bool ReadRotatedCall(const RecordView& r, Statement& s) {
+bool ReadRotatedCall(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 10)) return false;
     AddDeg(s, "x", r.image, r.At(4));
     AddDeg(s, "y", r.image, r.At(6));
@@ -300,15 +296,15 @@ bool ReadRotatedCall(const RecordView& r, Statement& s) {
 }
 
 // DotLine: two points and the number of dots.
-bool ReadDotLine(const RecordView& r, Statement& s) {
+bool ReadDotLine(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 16)) return false;
-    const char* labels[] = {"from dE", "from dA", "from dN", "to dE", "to dA", "to dN", "dots"};
+    const std::string_view labels[] = {"from dE", "from dA", "from dN", "to dE", "to dA", "to dN", "dots"};
     for (int i = 0; i < 7; ++i) AddNumber(s, labels[i], r.S16(2 + 2 * i));
     return true;
 }
 
 // JumpOnVarNot type value tag.
-bool ReadJumpOnVarNot(const RecordView& r, Statement& s) {
+bool ReadJumpOnVarNot(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 8)) return false;
     AddNumber(s, "type", r.S16(4));
     AddNumber(s, "value", r.S16(6));
@@ -317,21 +313,20 @@ bool ReadJumpOnVarNot(const RecordView& r, Statement& s) {
 }
 
 // Building: the two optional last parameters are left out at their defaults.
-bool ReadBuilding(const RecordView& r, Statement& s) {
+bool ReadBuilding(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 18)) return false;
-    const char* labels[] = {"dE", "dA", "dN", "height", "width", "length"};
+    if (!s.textWanted) return true;
+    const std::string_view labels[] = {"dE", "dA", "dN", "height", "width", "length"};
     for (int i = 0; i < 6; ++i) AddNumber(s, labels[i], r.S16(6 + 2 * i));
     int16_t seventh = r.S16(2), eighth = r.S16(4);
-    Word p7{"p7", std::to_string(seventh)}, p8{"p8", std::to_string(eighth)};
-    p8.listingOnly = eighth == 31;
-    p7.listingOnly = p8.listingOnly && seventh == 0;
-    s.words.push_back(p7);
-    s.words.push_back(p8);
+    bool eighthLeftOut = eighth == 31;
+    s.AddWord("p7", std::to_string(seventh), {}, eighthLeftOut && seventh == 0);
+    s.AddWord("p8", std::to_string(eighth), {}, eighthLeftOut);
     return true;
 }
 
 // RunwayCall: only its ten fixed bytes.
-bool ReadRunwayCall(const RecordView& r, Statement& s) {
+bool ReadRunwayCall(const RecordView& r, PackedStatement& s) {
     static const uint8_t fixed[] = {0x74, 0, 10, 0, 24, 0, 13, 0, 70, 0};
     if (!r.Fits(sizeof fixed) || std::memcmp(r.image.Bytes(r.start), fixed, sizeof fixed) != 0) {
         s.problem = "the bytes are not the record's ten fixed bytes";
@@ -342,7 +337,7 @@ bool ReadRunwayCall(const RecordView& r, Statement& s) {
 }
 
 // RoadMoveTo, RoadMoveTo2, TaxiMoveTo dE dA dN dW: delta W comes first.
-bool ReadRoadMoveTo(const RecordView& r, Statement& s) {
+bool ReadRoadMoveTo(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 10)) return false;
     AddNumber(s, "dE", r.S16(4));
     AddNumber(s, "dA", r.S16(6));
@@ -373,13 +368,10 @@ const char* WordOf(const CodeWord (&table)[N], unsigned code) {
 }
 
 // Adds a runway sub-statement line for the field at `offset`.
-void AddRunwayLine(const RecordView& r, Statement& s, Offset offset, std::initializer_list<std::string> words,
+void AddRunwayLine(const RecordView& r, PackedStatement& s, Offset offset, std::initializer_list<std::string> words,
                    bool standard) {
-    Line line;
-    line.offset = r.At(offset);
-    for (const std::string& word : words) line.words.push_back({"", word});
-    line.standard = standard;
-    s.lines.push_back(line);
+    s.BeginLine(r.At(offset), standard);
+    for (const std::string& word : words) s.AddWord("", word);
 }
 
 // The runway identifier word: the number, then L, R or C for bits 6 and 7.
@@ -390,7 +382,7 @@ std::string RunwayIdWord(uint8_t identifier) {
 }
 
 // The displaced threshold of one end and its second value (0 when absent).
-void AddThreshold(const RecordView& r, Statement& s, const char* end, Offset threshold) {
+void AddThreshold(const RecordView& r, PackedStatement& s, const char* end, Offset threshold) {
     int16_t displaced = r.S16(threshold), second = r.S16(threshold + 2);
     if (second != 0)
         AddRunwayLine(r, s, threshold, {"DisplacedThreshold", end, std::to_string(displaced), std::to_string(second)},
@@ -400,7 +392,7 @@ void AddThreshold(const RecordView& r, Statement& s, const char* end, Offset thr
 }
 
 // The sub-statements of one runway end block, at `block`.
-void AddRunwayEnd(const RecordView& r, Statement& s, const char* end, Offset block) {
+void AddRunwayEnd(const RecordView& r, PackedStatement& s, const char* end, Offset block) {
     uint8_t lights = r.U8(block);
     if ((lights & ~0x41u) != 0)
         SetProblem(s, "threshold lights " + HexBytes(r.image.Bytes(r.At(block)), 1) + " have no word");
@@ -426,9 +418,10 @@ void AddRunwayEnd(const RecordView& r, Statement& s, const char* end, Offset blo
 
 // Runway lat lon alt heading, then one sub-statement line per field; the
 // lines that repeat a default are marked standard.
-bool ReadRunway(const RecordView& r, Statement& s) {
+bool ReadRunway(const RecordView& r, PackedStatement& s) {
     if (!OpcodeWord(r, s, 64)) return false;
     s.closed = true;
+    if (!s.textWanted) return true;
     AddLat(s, "lat", r.image, r.At(2), "Mu");
     AddLon(s, "lon", r.image, r.At(8), "Mu");
     AddAlt(s, "alt", r.image, r.At(14), "Mu");
@@ -463,8 +456,8 @@ constexpr int NoState = -1;
 // routine that reads the record, and the drawing states around it.
 struct ObjectRecord {
     uint8_t opcode;
-    const char* keyword;
-    RecordReader read;
+    std::string_view keyword;
+    ReadFunction read;
     unsigned accepts;
     int enters;
 };
@@ -524,14 +517,20 @@ constexpr ObjectRecord ObjectRecords[] = {
     {0x7A, "TexPoly7a", ReadTexPoly, InIdle, NoState},
 };
 
-// The first and, for 05 and 08, the second row of a first byte.
-const ObjectRecord* FindRow(uint8_t opcode, int which) {
-    for (const ObjectRecord& row : ObjectRecords) {
-        if (row.opcode != opcode) continue;
-        if (which-- == 0) return &row;
+// The rows of each first byte: the first and, for 05 and 08, the second.
+struct RowsByOpcode {
+    const ObjectRecord* rows[256][2] = {};
+    constexpr RowsByOpcode() {
+        for (const ObjectRecord& row : ObjectRecords) {
+            auto& slot = rows[row.opcode];
+            (slot[0] ? slot[1] : slot[0]) = &row;
+        }
     }
-    return nullptr;
-}
+};
+constexpr RowsByOpcode RowsOf{};
+
+// The first and, for 05 and 08, the second row of a first byte.
+const ObjectRecord* FindRow(uint8_t opcode, int which) { return RowsOf.rows[opcode][which]; }
 
 // True when 12 bytes from `at` can be a far jump: a latitude the encoder can
 // write and a distance that reaches past the record (or is still 0).
@@ -559,39 +558,73 @@ const ObjectRecord* ChooseRecord(const Image& image, Offset at, Offset bound, in
     return drawing ? first : second;
 }
 
-// A statement for bytes that no record explains, [at, to).
-Statement RawBytes(Offset at, Offset to, const std::string& why) {
-    Statement s;
-    s.offset = at;
+// Makes `s` the bytes [at, to) that no record explains.
+void RawBytes(PackedStatement& s, Offset at, Offset to, const std::string& why) {
+    s.Reset(at);
     s.length = to - at;
     s.problem = why;
-    return s;
 }
 
 }  // namespace
 
-// Object records from `from` to `to`; what no record explains becomes raw bytes.
-void DecodeObjectRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out) {
-    int previous = -1;
-    for (Offset at = from; at < to;) {
-        const ObjectRecord* row = ChooseRecord(image, at, to, previous);
-        Statement s;
-        s.offset = at;
-        if (!row) {
-            out.push_back(RawBytes(at, to, "no record begins with " + HexBytes(image.Bytes(at), 1)));
-            return;
-        }
-        s.keyword = row->keyword;
-        s.accepts = row->accepts;
-        s.enters = row->enters;
-        if (!row->read(RecordView{image, at, to}, s)) {
-            out.push_back(RawBytes(at, to, std::string(row->keyword) + ": " + s.problem));
-            return;
-        }
-        previous = row->opcode;
-        out.push_back(s);
-        at += s.length;
+// The next statement of the reader's section kind.
+bool RecordReader::Next(PackedStatement& s) {
+    if (ended_ || at_ >= to_) return false;
+    switch (kind_) {
+        case SectionKind::Objects: return NextObjectRecord(s);
+        case SectionKind::Areas: return NextAreaRecord(s);
+        case SectionKind::Blocks: return NextBlockRecord(s);
+        case SectionKind::Copied: break;
     }
+    return false;
+}
+
+// The object record at the cursor; what no record explains becomes raw bytes.
+bool RecordReader::NextObjectRecord(PackedStatement& s) {
+    const ObjectRecord* row = ChooseRecord(image_, at_, to_, previous_);
+    s.Reset(at_);
+    if (!row) {
+        RawBytes(s, at_, to_, "no record begins with " + HexBytes(image_.Bytes(at_), 1));
+        ended_ = true;
+        return true;
+    }
+    s.keyword = row->keyword;
+    s.accepts = row->accepts;
+    s.enters = row->enters;
+    if (!row->read(RecordView{image_, at_, to_}, s)) {
+        RawBytes(s, at_, to_, std::string(row->keyword) + ": " + s.problem);
+        ended_ = true;
+        return true;
+    }
+    previous_ = row->opcode;
+    at_ += s.length;
+    return true;
+}
+
+namespace {
+
+// Decodes [from, to) into Statements, as a RecordReader reads them.
+void DecodeRecords(const Image& image, SectionKind kind, Offset from, Offset to, std::vector<Statement>& out) {
+    RecordReader reader(image, kind, from, to);
+    PackedStatement s;
+    while (reader.Next(s)) out.push_back(Unpack(s));
+}
+
+}  // namespace
+
+// Object records of [from, to) as Statements.
+void DecodeObjectRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out) {
+    DecodeRecords(image, SectionKind::Objects, from, to, out);
+}
+
+// Area records of [from, to) as Statements.
+void DecodeAreaRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out) {
+    DecodeRecords(image, SectionKind::Areas, from, to, out);
+}
+
+// Block records of [from, to) as Statements.
+void DecodeBlockRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out) {
+    DecodeRecords(image, SectionKind::Blocks, from, to, out);
 }
 
 // No area or block record begins with 0, so a 0 byte ends their object.
@@ -620,61 +653,58 @@ std::string LineTextProblem(const std::string& keyword, const std::string& text,
 
 // Setup lat lon alt heading, and its Description line unless the text is
 // the default "undefined".
-void DecodeAreaRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out) {
-    for (Offset at = from; at < to && !EndsObject(image, at);) {
-        RecordView r{image, at, to};
-        Offset length = r.U16(1);
-        if (r.U8(0) != 3 || !r.Fits(3) || length < 28 || !r.Fits(length)) {
-            out.push_back(RawBytes(at, to, r.U8(0) != 3 ? "no record begins with " + HexBytes(image.Bytes(at), 1)
-                                                        : "the Setup record's length runs past " + OffsetText(to)));
-            return;
-        }
-        Statement s;
-        s.offset = at;
-        s.length = length;
-        s.keyword = "Setup";
-        AddLat(s, "lat", image, r.At(3), "Du");
-        AddLon(s, "lon", image, r.At(7), "Du");
-        AddAlt(s, "alt", image, r.At(11), "Du");
-        AddDeg(s, "heading", image, r.At(15));
-        RequireZero(r, s, 17, 10);
-        std::string text(reinterpret_cast<const char*>(image.Bytes(r.At(27))), static_cast<size_t>(length - 28));
-        if (r.U8(length - 1) != 0 || text.find('\0') != std::string::npos)
-            SetProblem(s, "the description does not end at the record's end");
-        if (length != 37 || text != "undefined") {
-            if (std::string why = LineTextProblem("Description", text, true); !why.empty()) SetProblem(s, why);
-            Line line;
-            line.offset = r.At(27);
-            line.words = {{"", "Description"}, {"", text, QuotedText(text)}};
-            s.lines.push_back(line);
-        }
-        out.push_back(s);
-        at += length;
+bool RecordReader::NextAreaRecord(PackedStatement& s) {
+    if (EndsObject(image_, at_)) return false;
+    RecordView r{image_, at_, to_};
+    Offset length = r.U16(1);
+    if (r.U8(0) != 3 || !r.Fits(3) || length < 28 || !r.Fits(length)) {
+        RawBytes(s, at_, to_, r.U8(0) != 3 ? "no record begins with " + HexBytes(image_.Bytes(at_), 1)
+                                           : "the Setup record's length runs past " + OffsetText(to_));
+        ended_ = true;
+        return true;
     }
+    s.Reset(at_);
+    s.length = length;
+    s.keyword = "Setup";
+    AddLat(s, "lat", image_, r.At(3), "Du");
+    AddLon(s, "lon", image_, r.At(7), "Du");
+    AddAlt(s, "alt", image_, r.At(11), "Du");
+    AddDeg(s, "heading", image_, r.At(15));
+    RequireZero(r, s, 17, 10);
+    std::string text(reinterpret_cast<const char*>(image_.Bytes(r.At(27))), static_cast<size_t>(length - 28));
+    if (r.U8(length - 1) != 0 || text.find('\0') != std::string::npos)
+        SetProblem(s, "the description does not end at the record's end");
+    if (length != 37 || text != "undefined") {
+        if (std::string why = LineTextProblem("Description", text, true); !why.empty()) SetProblem(s, why);
+        s.BeginLine(r.At(27), false);
+        s.AddWord("", "Description");
+        s.AddQuotedWord("", text, text);
+    }
+    at_ += length;
+    return true;
 }
 
 // Block lon-unit selector2 selector3 type alt: 10 bytes, opcode 4.
-void DecodeBlockRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out) {
-    for (Offset at = from; at < to && !EndsObject(image, at);) {
-        RecordView r{image, at, to};
-        if (r.U8(0) != 4 || !r.Fits(10)) {
-            out.push_back(RawBytes(at, to, r.U8(0) != 4 ? "no record begins with " + HexBytes(image.Bytes(at), 1)
-                                                        : "the Block record runs past " + OffsetText(to)));
-            return;
-        }
-        Statement s;
-        s.offset = at;
-        s.length = 10;
-        s.keyword = "Block";
-        AddNumber(s, "lon", r.S16(1));
-        AddHex(s, "sel2", r.U8(3));
-        AddHex(s, "sel3", r.U8(4));
-        AddHex(s, "type", r.U16(5));
-        AddNumber(s, "alt", r.S16(8));
-        RequireZero(r, s, 7, 1);
-        out.push_back(s);
-        at += 10;
+bool RecordReader::NextBlockRecord(PackedStatement& s) {
+    if (EndsObject(image_, at_)) return false;
+    RecordView r{image_, at_, to_};
+    if (r.U8(0) != 4 || !r.Fits(10)) {
+        RawBytes(s, at_, to_, r.U8(0) != 4 ? "no record begins with " + HexBytes(image_.Bytes(at_), 1)
+                                           : "the Block record runs past " + OffsetText(to_));
+        ended_ = true;
+        return true;
     }
+    s.Reset(at_);
+    s.length = 10;
+    s.keyword = "Block";
+    AddNumber(s, "lon", r.S16(1));
+    AddHex(s, "sel2", r.U8(3));
+    AddHex(s, "sel3", r.U8(4));
+    AddHex(s, "type", r.U16(5));
+    AddNumber(s, "alt", r.S16(8));
+    RequireZero(r, s, 7, 1);
+    at_ += 10;
+    return true;
 }
 
 }  // namespace dump

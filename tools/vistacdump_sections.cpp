@@ -2,10 +2,15 @@
 // and for sections 9, 11 and 1 to 6 the range list, the range objects and
 // how the section is closed. Every read is bounded by the file (Image) and
 // by the section's bound, the next section start; every loop moves forward.
+//
+// Nothing is kept per entry, object or record: a section keeps what the
+// listing and the source must know before they write it (its end, how it is
+// closed, whether it is laid out as compiled, how many notes it has), and
+// the walks read the entries, objects and statements again as they are
+// written. The objects come in the order of their targets, which a walk
+// finds in batches of at most BatchTargets, one pass over the list each.
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
-#include <map>
 #include <string>
 
 #include "vistac.h"
@@ -19,24 +24,24 @@ constexpr Offset HeaderSize = 128;
 constexpr char DefaultText[] = "undefined";         // a Setup record's text
 constexpr Offset SetupSize = 37;
 constexpr Offset SetupTextOffset = 27;
+constexpr size_t BatchTargets = size_t{1} << 19;
+constexpr size_t MaxKeptObjects = 4096;             // per section
 
 using EntryReader = bool (*)(const Image& image, Offset at, Offset bound, RangeEntry& entry);
-using RecordsReader = void (*)(const Image& image, Offset from, Offset to, std::vector<Statement>& out);
 
-// How the sections with a range list differ: their entries and records.
+// How the sections with a range list differ: their entries.
 struct RangeKind {
     SectionKind kind;
     uint8_t entryOpcode;
     const char* entryName;
-    size_t maxEntries;                  // the compiler's limit
+    uint64_t maxEntries;                // the compiler's limit
     EntryReader readEntry;
-    RecordsReader readRecords;
 };
 
 // LatRange lat lat: 9 bytes, 0x15, two "I2" latitudes, the object offset.
 bool ReadObjectEntry(const Image& image, Offset at, Offset bound, RangeEntry& e) {
     if (bound - at < 9) return false;
-    e.statement.offset = at;
+    e.statement.Reset(at);
     e.statement.length = 9;
     e.statement.keyword = "LatRange";
     AddLat(e.statement, "", image, at + 1, "I2");
@@ -48,7 +53,7 @@ bool ReadObjectEntry(const Image& image, Offset at, Offset bound, RangeEntry& e)
 // LatRange n: 7 bytes, 0x16, a 16-bit number, the object offset.
 bool ReadBlockEntry(const Image& image, Offset at, Offset bound, RangeEntry& e) {
     if (bound - at < 7) return false;
-    e.statement.offset = at;
+    e.statement.Reset(at);
     e.statement.length = 7;
     e.statement.keyword = "LatRange";
     AddNumber(e.statement, "", image.S16(at + 1));
@@ -60,26 +65,25 @@ bool ReadBlockEntry(const Image& image, Offset at, Offset bound, RangeEntry& e) 
 bool ReadAreaEntry(const Image& image, Offset at, Offset bound, RangeEntry& e) {
     Offset length = image.U16(at + 1);
     if (bound - at < 8 || length < 8 || length > bound - at) return false;
-    e.statement.offset = at;
+    e.statement.Reset(at);
     e.statement.length = length;
     e.statement.keyword = "Area";
+    e.pointerAt = at + 3;
+    if (!e.statement.textWanted) return true;
     std::string name(reinterpret_cast<const char*>(image.Bytes(at + 7)), static_cast<size_t>(length - 8));
-    e.statement.words.push_back({"", name, QuotedText(name)});
+    e.statement.AddQuotedWord("", name, name);
     if (image.U8(at + length - 1) != 0 || name.find('\0') != std::string::npos)
         SetProblem(e.statement, "the name does not end at the entry's end");
     else if (name.empty())
         SetProblem(e.statement, "the name is empty");
     else if (std::string why = LineTextProblem("Area", name, false); !why.empty())
         SetProblem(e.statement, why);
-    e.pointerAt = at + 3;
     return true;
 }
 
-constexpr RangeKind ObjectKind{SectionKind::Objects, 0x15, "LatRange", MaxRanges, ReadObjectEntry,
-                               DecodeObjectRecords};
-constexpr RangeKind AreaKind{SectionKind::Areas, 0x01, "Area", MaxAreas, ReadAreaEntry, DecodeAreaRecords};
-constexpr RangeKind BlockKind{SectionKind::Blocks, 0x16, "LatRange", MaxBlockRanges, ReadBlockEntry,
-                              DecodeBlockRecords};
+constexpr RangeKind ObjectKind{SectionKind::Objects, 0x15, "LatRange", MaxRanges, ReadObjectEntry};
+constexpr RangeKind AreaKind{SectionKind::Areas, 0x01, "Area", MaxAreas, ReadAreaEntry};
+constexpr RangeKind BlockKind{SectionKind::Blocks, 0x16, "LatRange", MaxBlockRanges, ReadBlockEntry};
 
 // The range kind of a section number, or null for sections that are copied.
 const RangeKind* KindOf(int number) {
@@ -94,213 +98,407 @@ std::string BoundText(const Image& image, Offset bound) {
     return bound >= image.Size() ? "the end of the file" : "the next section at " + OffsetText(bound);
 }
 
-// The end of the last statement, or `from` when there is none.
-Offset CoveredTo(const std::vector<Statement>& records, Offset from) {
-    return records.empty() ? from : records.back().offset + records.back().length;
+// True when a statement is the object section's Stop.
+bool IsStop(const PackedStatement& s) { return s.keyword == "Stop"; }
+
+}  // namespace
+
+// ---- Entries --------------------------------------------------------------------
+
+EntryWalk::EntryWalk(const Image& image, const Section& section, bool text)
+    : image_(image), section_(section), at_(section.start), text_(text) {}
+
+// The next entry, up to the list's 0 byte or the first byte that begins none.
+bool EntryWalk::Next(RangeEntry& e) {
+    const RangeKind* kind = KindOf(section_.number);
+    if (!kind || at_ >= section_.bound || image_.U8(at_) != kind->entryOpcode) return false;
+    e.statement.textWanted = text_;
+    if (!kind->readEntry(image_, at_, section_.bound, e)) return false;
+    e.index = index_++;
+    e.pointer = image_.U32(e.pointerAt);
+    e.target = section_.start + e.pointer;
+    at_ += e.statement.length;
+    return true;
 }
 
-// True when every byte was explained by a record.
-bool Clean(const std::vector<Statement>& records) {
-    return std::none_of(records.begin(), records.end(),
-                        [](const Statement& s) { return s.keyword.empty(); });
+// An object offset that is not 0 and names a byte behind the list, in the section.
+bool PointsIntoSection(const Section& s, const RangeEntry& e) {
+    return e.pointer != 0 && e.target > s.listEndAt && e.target < s.bound;
 }
 
-// Decodes [from, to) whole: records, then raw bytes for what they leave.
-void DecodeSpan(const Image& image, const RangeKind& kind, Offset from, Offset to, std::vector<Statement>& out) {
-    kind.readRecords(image, from, to, out);
-    Offset covered = CoveredTo(out, from);
-    if (covered < to) {
-        Statement raw;
-        raw.offset = covered;
-        raw.length = to - covered;
-        raw.problem = "bytes after the object's 0 byte";
-        out.push_back(raw);
+// "entry n has no range object" (not for areas) or "points at ..., outside ...".
+bool PointerNote(const Image& image, const Section& s, const RangeEntry& e, Note& note) {
+    const RangeKind* kind = KindOf(s.number);
+    std::string which = std::string(kind->entryName) + " entry " + std::to_string(e.index);
+    if (e.pointer == 0) {
+        note = {e.pointerAt, which + " has no range object"};
+        return kind->kind != SectionKind::Areas;
     }
+    if (PointsIntoSection(s, e)) return false;
+    note = {e.pointerAt, which + " points at " + OffsetText(e.target) + ", outside " +
+                             (e.target >= image.Size() ? "the file" : "its section")};
+    return true;
 }
 
-// The entries up to the 0 byte that ends the list.
-void ReadRangeList(const Image& image, const RangeKind& kind, Section& s) {
-    Offset at = s.start;
-    while (true) {
-        if (at >= s.bound) {
-            s.notes.push_back({at, std::string("the range list runs to ") + BoundText(image, s.bound) +
-                                       " without its 0 byte"});
-            s.end = s.bound;
-            return;
-        }
-        if (image.U8(at) == 0) {
-            s.listEnded = true;
-            s.listEndAt = at;
-            s.end = at + 1;
-            return;
-        }
+// ---- Targets --------------------------------------------------------------------
+
+// The distinct targets of the entries that point into the section, in file
+// order, each with the first entry naming it. One batch of the smallest
+// targets not handed out yet is kept at a time.
+class ObjectWalk::Targets {
+public:
+    Targets(const Image& image, const Section& s) : image_(image), section_(s) {}
+
+    // The next target and its first entry; false after the last.
+    bool Next(Offset& target, uint64_t& entry) {
+        if (!Ready()) return false;
+        const Target& t = batch_[next_++];
+        floor_ = t.pointer;
+        handedOut_ = true;
+        target = section_.start + t.pointer;
+        entry = t.entry;
+        return true;
+    }
+
+    // The target that Next gives next, if any.
+    bool Peek(Offset& target) {
+        if (!Ready()) return false;
+        target = section_.start + batch_[next_].pointer;
+        return true;
+    }
+
+private:
+    struct Target {
+        uint32_t pointer;
+        uint32_t entry;
+    };
+
+    // True when a target is waiting in the batch, after loading the next
+    // batch when this one is used up.
+    bool Ready() {
+        if (next_ < batch_.size()) return true;
+        if (loaded_ && !more_) return false;
+        Load();
+        return next_ < batch_.size();
+    }
+
+    // Sorts the batch by target, keeps each target's first entry and cuts
+    // it to BatchTargets; true when it had to cut.
+    bool Compact() {
+        std::sort(batch_.begin(), batch_.end(), [](const Target& a, const Target& b) {
+            return a.pointer != b.pointer ? a.pointer < b.pointer : a.entry < b.entry;
+        });
+        batch_.erase(std::unique(batch_.begin(), batch_.end(),
+                                 [](const Target& a, const Target& b) { return a.pointer == b.pointer; }),
+                     batch_.end());
+        if (batch_.size() <= BatchTargets) return false;
+        batch_.resize(BatchTargets);
+        return true;
+    }
+
+    // The smallest targets behind the ones handed out, one walk over the list.
+    void Load() {
+        batch_.clear();
+        next_ = 0;
+        loaded_ = true;
+        more_ = false;
+        uint64_t cutoff = uint64_t{1} << 32;    // targets from here on wait for a later batch
+        EntryWalk walk(image_, section_, false);
         RangeEntry e;
-        if (image.U8(at) != kind.entryOpcode || !kind.readEntry(image, at, s.bound, e)) {
-            s.notes.push_back({at, image.U8(at) != kind.entryOpcode
+        while (walk.Next(e)) {
+            if (!PointsIntoSection(section_, e) || (handedOut_ && e.pointer <= floor_) || e.pointer >= cutoff) continue;
+            batch_.push_back({e.pointer, static_cast<uint32_t>(e.index)});
+            if (batch_.size() < 2 * BatchTargets || !Compact()) continue;
+            more_ = true;
+            cutoff = batch_.back().pointer;
+        }
+        if (Compact()) more_ = true;
+    }
+
+    const Image& image_;
+    const Section& section_;
+    std::vector<Target> batch_;
+    size_t next_ = 0;
+    bool loaded_ = false;
+    bool more_ = false;                 // targets were left for a later batch
+    bool handedOut_ = false;
+    uint32_t floor_ = 0;                // the last target handed out
+};
+
+// ---- Range objects --------------------------------------------------------------
+
+namespace {
+
+// How the statements of [from, to) end: all explained by records or not,
+// and where the last one begins when it is a Stop.
+struct RecordsEnd {
+    bool clean = true;
+    bool lastIsStop = false;
+    Offset lastAt = 0;
+    Offset covered = 0;                 // behind the last statement
+};
+
+// Reads [from, to) for its lengths only.
+RecordsEnd ScanRecords(const Image& image, SectionKind kind, Offset from, Offset to, PackedStatement& s) {
+    RecordsEnd end;
+    end.covered = from;
+    RecordReader reader(image, kind, from, to);
+    while (reader.Next(s)) {
+        end.clean = end.clean && !s.keyword.empty();
+        end.lastIsStop = IsStop(s);
+        end.lastAt = s.offset;
+        end.covered = s.offset + s.length;
+    }
+    return end;
+}
+
+// The first Stop among the object records of [from, to), if any.
+bool FirstStop(const Image& image, Offset from, Offset to, PackedStatement& s, Offset& stop) {
+    RecordReader reader(image, SectionKind::Objects, from, to);
+    while (reader.Next(s)) {
+        if (!IsStop(s)) continue;
+        stop = s.offset;
+        return true;
+    }
+    return false;
+}
+
+// Ends an object's records at its 0 byte `at`.
+void EndAt(RangeObject& obj, Offset at, Offset recordsTo) {
+    obj.hasEnd = true;
+    obj.endAt = at;
+    obj.cut = at;
+    obj.recordsTo = recordsTo;
+}
+
+// Lays out an object-section range object from `obj.start` to `obj.limit`
+// (the next object's start, or the section's bound for the last object);
+// returns the end of its records. A 0 byte right before the limit is the
+// object's end when the records fit in front of it; a last object whose
+// records end in a lone Stop is taken to end at that Stop, the section then
+// being closed by EOR. When the records do not fit, the first Stop ends the
+// object; when none comes, the 0 byte before the limit still does, with
+// bytes that no record explains in front of it. The last object always runs
+// to the 0 byte before the bound (or to the one before that, when both are
+// 0 and its records do not fit), so that no byte of the section is left over.
+Offset LayObjectContent(const Image& image, RangeObject& obj, PackedStatement& s) {
+    Offset limit = obj.limit;
+    bool zeroBefore = limit > obj.start && image.U8(limit - 1) == 0;
+    RecordsEnd records;
+    if (zeroBefore) records = ScanRecords(image, SectionKind::Objects, obj.start, limit - 1, s);
+    if (zeroBefore && (obj.last || records.clean)) {
+        EndAt(obj, limit - 1, limit - 1);
+        if (obj.last && records.lastIsStop)
+            obj.endAt = obj.cut = records.lastAt;
+        else if (obj.last && !records.clean && limit - 1 > obj.start && image.U8(limit - 2) == 0)
+            EndAt(obj, limit - 2, limit - 2);  // two 0 bytes: the object's and EOR's
+        return obj.endAt;
+    }
+    Offset stop = 0;
+    if (FirstStop(image, obj.start, limit, s, stop)) {
+        EndAt(obj, stop, limit);
+    } else if (zeroBefore) {
+        EndAt(obj, limit - 1, limit - 1);
+    } else {
+        obj.recordsTo = obj.cut = limit;
+    }
+    return limit;
+}
+
+// Lays out an area or block object up to its 0 byte; returns the end of its records.
+Offset LayZeroEndedContent(const Image& image, SectionKind kind, RangeObject& obj, PackedStatement& s) {
+    RecordsEnd records = ScanRecords(image, kind, obj.start, obj.limit, s);
+    obj.recordsTo = obj.cut = obj.limit;
+    if (records.clean && records.covered < obj.limit && EndsObject(image, records.covered)) {
+        obj.hasEnd = true;
+        obj.endAt = records.covered;
+    }
+    return records.covered;
+}
+
+}  // namespace
+
+ObjectWalk::ObjectWalk(const Image& image, const Section& section)
+    : image_(image), section_(section), targets_(new Targets(image, section)), cursor_(section.listEndAt + 1) {}
+
+ObjectWalk::~ObjectWalk() = default;
+
+// The next object in file order, from its target to its 0 byte, with the
+// bytes before it since the previous one as its prelude.
+bool ObjectWalk::Next(RangeObject& obj) {
+    if (section_.objectsKept) {
+        if (kept_ == section_.keptObjects.size()) return false;
+        obj = section_.keptObjects[kept_++];
+        cursor_ = obj.hasEnd ? obj.endAt + 1 : std::max(cursor_, obj.covered);
+        return true;
+    }
+    Offset target = 0, next = 0;
+    uint64_t entry = 0;
+    if (!targets_->Next(target, entry)) return false;
+    obj = RangeObject{};
+    obj.entry = entry;
+    obj.start = target;
+    obj.last = !targets_->Peek(next);
+    obj.limit = obj.last ? section_.bound : next;
+    obj.beginsInside = cursor_ > obj.start;
+    obj.preludeStart = std::min(cursor_, obj.start);
+    PackedStatement& s = scratch_;
+    s.textWanted = false;
+    obj.covered = section_.kind == SectionKind::Objects ? LayObjectContent(image_, obj, s)
+                                                        : LayZeroEndedContent(image_, section_.kind, obj, s);
+    cursor_ = obj.hasEnd ? obj.endAt + 1 : std::max(cursor_, obj.covered);
+    return true;
+}
+
+// "begins inside the one before it", "has no 0 byte before ...".
+std::vector<Note> ObjectNotes(const Image& image, const RangeObject& obj) {
+    std::vector<Note> notes;
+    if (obj.beginsInside) notes.push_back({obj.start, "the range object begins inside the one before it"});
+    if (!obj.hasEnd) {
+        std::string before = obj.last ? BoundText(image, obj.limit) : "the next range object at " + OffsetText(obj.limit);
+        notes.push_back({obj.start, "the range object has no 0 byte before " + before});
+    }
+    return notes;
+}
+
+ObjectStatements::ObjectStatements(const Image& image, SectionKind kind, const RangeObject& obj, bool prelude)
+    : reader_(image, kind, prelude ? obj.preludeStart : obj.start, prelude ? obj.start : obj.recordsTo),
+      cut_(prelude ? obj.start : obj.cut),
+      prelude_(prelude),
+      preludeEnd_(obj.start),
+      covered_(obj.preludeStart) {}
+
+// The next statement; a prelude's records are followed by the bytes they
+// leave before the object, as raw bytes.
+bool ObjectStatements::Next(PackedStatement& s) {
+    if (done_) return false;
+    if (reader_.Next(s) && s.offset < cut_) {
+        covered_ = s.offset + s.length;
+        return true;
+    }
+    done_ = true;
+    if (!prelude_ || covered_ >= preludeEnd_) return false;
+    s.Reset(covered_);
+    s.length = preludeEnd_ - covered_;
+    s.problem = "bytes after the object's 0 byte";
+    return true;
+}
+
+// ---- Sections -------------------------------------------------------------------
+
+namespace {
+
+// Walks the range list: how many entries, and how it ends.
+void ReadRangeList(const Image& image, const RangeKind& kind, Section& s) {
+    EntryWalk walk(image, s, false);
+    RangeEntry e;
+    while (walk.Next(e)) ++s.entries;
+    Offset at = walk.At();
+    if (at >= s.bound) {
+        s.listNotes.push_back({at, std::string("the range list runs to ") + BoundText(image, s.bound) +
+                                       " without its 0 byte"});
+        s.end = s.bound;
+    } else if (image.U8(at) == 0) {
+        s.listEnded = true;
+        s.listEndAt = at;
+        s.end = at + 1;
+    } else {
+        s.listNotes.push_back({at, image.U8(at) != kind.entryOpcode
                                        ? "byte " + HexBytes(image.Bytes(at), 1) + " begins no " + kind.entryName +
                                              " entry"
                                        : std::string("the ") + kind.entryName + " entry runs past " +
                                              BoundText(image, s.bound)});
-            s.undecoded = at;
-            s.end = s.bound;
-            return;
-        }
-        e.pointer = image.U32(e.pointerAt);
-        e.target = s.start + e.pointer;
-        s.entries.push_back(e);
-        at += e.statement.length;
+        s.undecoded = at;
+        s.end = s.bound;
     }
 }
 
-// Object records of [from, to) up to the first Stop, which is taken as the
-// object's 0 byte; false when no Stop comes.
-bool ReadUpToStop(const Image& image, Offset from, Offset to, RangeObject& obj) {
-    std::vector<Statement> records;
-    DecodeObjectRecords(image, from, to, records);
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (records[i].keyword == "Stop") {
-            obj.records.assign(records.begin(), records.begin() + static_cast<long>(i));
-            obj.hasEnd = true;
-            obj.endAt = records[i].offset;
-            return true;
-        }
+// What the layout check needs of the entries: they name their objects in
+// the leading entries only, and every entry reads back as its statement.
+struct EntryOrder {
+    uint64_t opened = 0;                // the leading entries that point into the section
+    bool restEmpty = true;              // the entries behind them have no object offset
+};
+
+// Checks each entry's object offset; counts the notes on those that point
+// at no object in the section.
+EntryOrder CheckPointers(const Image& image, Section& s) {
+    EntryOrder order;
+    EntryWalk walk(image, s, false);
+    RangeEntry e;
+    Note note;
+    while (walk.Next(e)) {
+        bool valid = PointsIntoSection(s, e);
+        if (valid && order.opened == e.index) ++order.opened;
+        if (!valid) s.allOpened = false;
+        if (e.index >= order.opened && e.pointer != 0) order.restEmpty = false;
+        if (!valid && PointerNote(image, s, e, note)) ++s.pointerNotes;
     }
-    obj.records = records;
-    return false;
+    return order;
 }
 
-// The records of an object-section range object from `obj.start` to `limit`
-// (the next object's start, or the section's bound for the last object). A
-// 0 byte right before the limit is the object's end when the records fit
-// in front of it; a last object whose records end in a lone Stop is taken
-// to end at that Stop, the section then being closed by EOR. When the
-// records do not fit, the first Stop ends the object; when none comes, the
-// 0 byte before the limit still does, with bytes that no record explains in
-// front of it. The last object always runs to the 0 byte before the bound
-// (or to the one before that, when both are 0 and its records do not fit),
-// so that no byte of the section is left over.
-void ReadObjectContent(const Image& image, Offset limit, bool last, RangeObject& obj) {
-    bool zeroBefore = limit > obj.start && image.U8(limit - 1) == 0;
-    std::vector<Statement> records;
-    if (zeroBefore) DecodeObjectRecords(image, obj.start, limit - 1, records);
-    if (zeroBefore && (last || Clean(records))) {
-        obj.records = records;
-        obj.hasEnd = true;
-        obj.endAt = limit - 1;
-        if (last && !obj.records.empty() && obj.records.back().keyword == "Stop") {
-            obj.endAt = obj.records.back().offset;
-            obj.records.pop_back();
-        } else if (last && !Clean(records) && limit - 1 > obj.start && image.U8(limit - 2) == 0) {
-            obj.records.clear();                // two 0 bytes: the object's and EOR's
-            DecodeObjectRecords(image, obj.start, limit - 2, obj.records);
-            obj.endAt = limit - 2;
-        }
-        return;
-    }
-    if (ReadUpToStop(image, obj.start, limit, obj) || !zeroBefore) return;
-    obj.records = records;
-    obj.hasEnd = true;
-    obj.endAt = limit - 1;
+// True when every entry reads back as the statement that writes it.
+bool EntriesWritable(const Image& image, const Section& s) {
+    EntryWalk walk(image, s, true);
+    RangeEntry e;
+    while (walk.Next(e))
+        if (!e.statement.problem.empty()) return false;
+    return true;
 }
 
-// The records of an area or block object up to its 0 byte.
-void ReadZeroEndedContent(const Image& image, const RangeKind& kind, Offset limit, RangeObject& obj) {
-    kind.readRecords(image, obj.start, limit, obj.records);
-    Offset covered = CoveredTo(obj.records, obj.start);
-    if (Clean(obj.records) && covered < limit && EndsObject(image, covered)) {
-        obj.hasEnd = true;
-        obj.endAt = covered;
-    }
-}
+// Whether the objects, in file order, stay laid out as the compiler lays
+// them out: in entry order, each right behind the one before.
+struct LayoutCheck {
+    bool inOrder = true;
+    Offset previousEnd = 0;
+    bool previousEnded = true;
 
-// Checks each entry's object offset; the objects are the distinct targets.
-void CheckPointers(const Image& image, const RangeKind& kind, Section& s) {
-    for (size_t i = 0; i < s.entries.size(); ++i) {
-        RangeEntry& e = s.entries[i];
-        std::string which = std::string(kind.entryName) + " entry " + std::to_string(i);
-        if (e.pointer == 0) {
-            if (kind.kind != SectionKind::Areas) s.notes.push_back({e.pointerAt, which + " has no range object"});
-        } else if (e.target <= s.listEndAt || e.target >= s.bound) {
-            s.notes.push_back({e.pointerAt, which + " points at " + OffsetText(e.target) + ", outside " +
-                                                (e.target >= image.Size() ? "the file" : "its section")});
-        } else {
-            e.valid = true;
-        }
+    // Checks the next object, the index-th in file order.
+    void Add(const Section& s, uint64_t index, const RangeObject& obj) {
+        if (obj.entry != index) inOrder = false;
+        Offset expected = index == 0 ? s.listEndAt + 1 : previousEnd + 1;
+        if (obj.preludeStart != expected || !previousEnded) inOrder = false;
+        previousEnd = obj.endAt;
+        previousEnded = obj.hasEnd;
     }
-}
+};
 
-// The range objects, in file order, each from its start to its 0 byte, with
-// the bytes before it since the previous one as its prelude.
-void ReadRangeObjects(const Image& image, const RangeKind& kind, Section& s) {
-    CheckPointers(image, kind, s);
-    std::vector<Offset> targets;
-    for (const RangeEntry& e : s.entries)
-        if (e.valid) targets.push_back(e.target);
-    std::sort(targets.begin(), targets.end());
-    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-    std::map<Offset, int> firstEntry;          // target -> first entry naming it
-    for (size_t i = s.entries.size(); i-- > 0;)
-        if (s.entries[i].valid) firstEntry[s.entries[i].target] = static_cast<int>(i);
-    Offset cursor = s.listEndAt + 1;
-    for (size_t k = 0; k < targets.size(); ++k) {
-        RangeObject obj;
-        obj.start = targets[k];
-        obj.entry = firstEntry[obj.start];
-        if (cursor > obj.start) s.notes.push_back({obj.start, "the range object begins inside the one before it"});
-        obj.preludeStart = std::min(cursor, obj.start);
-        if (cursor < obj.start) DecodeSpan(image, kind, cursor, obj.start, obj.prelude);
-        bool last = k + 1 == targets.size();
-        Offset limit = last ? s.bound : targets[k + 1];
-        if (kind.kind == SectionKind::Objects)
-            ReadObjectContent(image, limit, last, obj);
-        else
-            ReadZeroEndedContent(image, kind, limit, obj);
-        if (!obj.hasEnd) {
-            std::string before = last ? BoundText(image, limit) : "the next range object at " + OffsetText(limit);
-            s.notes.push_back({obj.start, "the range object has no 0 byte before " + before});
-        }
-        cursor = obj.hasEnd ? obj.endAt + 1 : std::max(cursor, CoveredTo(obj.records, obj.start));
-        s.objects.push_back(obj);
+// The range objects: how many, the notes on them, where they end, and
+// whether they are laid out as compiled. Returns whether the last one ended.
+bool ReadRangeObjects(const Image& image, Section& s, LayoutCheck& layout) {
+    ObjectWalk walk(image, s);
+    RangeObject obj;
+    bool lastEnded = true;
+    std::vector<RangeObject> kept;
+    while (walk.Next(obj)) {
+        layout.Add(s, s.objects, obj);
+        s.objectNotes += ObjectNotes(image, obj).size();
+        lastEnded = obj.hasEnd;
+        ++s.objects;
+        if (s.objects <= MaxKeptObjects) kept.push_back(obj);
     }
-    s.end = std::max(s.end, cursor);
+    s.end = std::max(s.end, walk.Cursor());
+    if (s.objects <= MaxKeptObjects) {
+        s.keptObjects = std::move(kept);
+        s.objectsKept = true;
+    }
+    return lastEnded;
 }
 
 // How the section ends: the closing 0 byte of EOR, or nothing (EndSec, or
 // the source ended). The area section is only closed by EOR.
-void ReadClosing(const Image& image, const RangeKind& kind, Section& s) {
-    bool objectsEnded = s.objects.empty() || s.objects.back().hasEnd;
-    bool allOpened = std::all_of(s.entries.begin(), s.entries.end(), [](const RangeEntry& e) { return e.valid; });
+void ReadClosing(const Image& image, const RangeKind& kind, bool objectsEnded, Section& s) {
     if (!objectsEnded) {
         s.closing = Closing::Missing;
     } else if (s.end < s.bound && image.U8(s.end) == 0) {
         s.closing = Closing::Eor;
         s.closingAt = s.end;
         s.end += 1;
-    } else if (kind.kind == SectionKind::Areas || (!allOpened && s.end == s.bound)) {
+    } else if (kind.kind == SectionKind::Areas || (!s.allOpened && s.end == s.bound)) {
         s.closing = Closing::Missing;
     } else {
         s.closing = Closing::EndSec;
     }
-}
-
-// True when the section is laid out as the compiler lays out a source: the
-// objects in entry order, each right behind the one before, every entry with
-// its object (areas: the entries without one come last).
-bool IsCompiledLayout(const RangeKind& kind, const Section& s) {
-    if (s.entries.size() > kind.maxEntries) return false;
-    for (const RangeEntry& e : s.entries)
-        if (!e.statement.problem.empty()) return false;
-    size_t opened = 0;
-    while (opened < s.entries.size() && s.entries[opened].valid) ++opened;
-    for (size_t i = opened; i < s.entries.size(); ++i)
-        if (s.entries[i].pointer != 0) return false;
-    if (opened != s.objects.size()) return false;
-    for (size_t i = 0; i < s.objects.size(); ++i) {
-        if (s.objects[i].entry != static_cast<int>(i)) return false;
-        if (i > 0 && s.objects[i].preludeStart != s.objects[i - 1].endAt + 1) return false;
-        if (i + 1 < s.objects.size() && !s.objects[i].hasEnd) return false;
-    }
-    return s.objects.empty() || s.objects[0].preludeStart == s.listEndAt + 1;
 }
 
 // The unwritten header bytes (offsets 22, 86 and 126 on) must be zero.
@@ -374,25 +572,37 @@ void ReadSections(const Image& image, File& f) {
     }
 }
 
-// The last Setup record of the file, or null.
-const Statement* LastSetup(const File& f) {
-    const Statement* last = nullptr;
-    for (const Section& s : f.sections)
-        for (const RangeObject& obj : s.objects)
-            for (const auto* list : {&obj.prelude, &obj.records})
-                for (const Statement& st : *list)
-                    if (st.keyword == "Setup" && (!last || st.offset > last->offset)) last = &st;
-    return last;
+// The offset of the last Setup record of the file; false when there is none.
+bool LastSetup(const Image& image, const File& f, Offset& last) {
+    bool found = false;
+    PackedStatement s;
+    s.textWanted = false;
+    for (const Section& section : f.sections) {
+        if (section.kind != SectionKind::Areas || !section.listEnded) continue;
+        ObjectWalk walk(image, section);
+        RangeObject obj;
+        while (walk.Next(obj)) {
+            for (bool prelude : {true, false}) {
+                ObjectStatements statements(image, section.kind, obj, prelude);
+                while (statements.Next(s)) {
+                    if (s.keyword != "Setup" || (found && s.offset <= last)) continue;
+                    found = true;
+                    last = s.offset;
+                }
+            }
+        }
+    }
+    return found;
 }
 
 // True when [from, size) is what a short description leaves of the default
 // text of the file's last Setup record.
 bool IsRemnant(const Image& image, const File& f, Offset from, Offset& setup) {
-    const Statement* last = LastSetup(f);
-    if (!last || last->offset + SetupSize != f.size || from < last->offset + SetupTextOffset) return false;
+    Offset last = 0;
+    if (!LastSetup(image, f, last) || last + SetupSize != f.size || from < last + SetupTextOffset) return false;
     for (Offset at = from; at < f.size; ++at)
-        if (image.U8(at) != static_cast<uint8_t>(DefaultText[at - last->offset - SetupTextOffset])) return false;
-    setup = last->offset;
+        if (image.U8(at) != static_cast<uint8_t>(DefaultText[at - last - SetupTextOffset])) return false;
+    setup = last;
     return true;
 }
 
@@ -427,9 +637,15 @@ Section DecodeSection(const Image& image, int number, Offset start, Offset bound
     s.kind = kind->kind;
     ReadRangeList(image, *kind, s);
     if (!s.listEnded) return s;
-    ReadRangeObjects(image, *kind, s);
-    ReadClosing(image, *kind, s);
-    s.compiledLayout = IsCompiledLayout(*kind, s);
+    EntryOrder order = CheckPointers(image, s);
+    LayoutCheck layout;
+    bool lastEnded = ReadRangeObjects(image, s, layout);
+    ReadClosing(image, *kind, lastEnded, s);
+    // Laid out as compiled: every entry with its object (areas: the entries
+    // without one come last), the objects in entry order, each right behind
+    // the one before.
+    s.compiledLayout = s.entries <= kind->maxEntries && order.restEmpty && order.opened == s.objects &&
+                       layout.inOrder && EntriesWritable(image, s);
     return s;
 }
 

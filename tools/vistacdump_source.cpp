@@ -22,10 +22,15 @@
 //   after the output, <stem>-section-<n>.bin or <stem>-bytes-<offset>.bin,
 //   with blanks, tabs, control characters and a leading ';' of the stem made
 //   '_', so that the compiler reads the name back as one word.
+//
+// The object section goes out as it is read: whether a tag line can stand
+// at a jump's target is known once the statements up to the target have
+// been read, at most 65535 bytes past the jump, and no more of them are held.
 #include <algorithm>
-#include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -39,14 +44,21 @@ namespace {
 constexpr Offset BinaryPerLine = 16;
 constexpr Offset HeaderSize = 128;
 
-// The tag line of a jump target: ':' and at most 8 more characters.
+// The tag line of a jump target: ':' and at most 8 more characters,
+// ":J1A2B" or, from 0x10000000 on, ":1A2B3C4D".
 std::string TagName(Offset target) {
-    char text[24];
-    if (target < 0x10000000)
-        std::snprintf(text, sizeof text, ":J%llX", static_cast<unsigned long long>(target));
-    else
-        std::snprintf(text, sizeof text, ":%08llX", static_cast<unsigned long long>(target & 0xFFFFFFFFu));
-    return text;
+    static const char digits[] = "0123456789ABCDEF";
+    bool low = target < 0x10000000;
+    uint64_t value = low ? target : target & 0xFFFFFFFFu;
+    char text[16];
+    char* first = text + sizeof text;
+    do {
+        *--first = digits[value & 15];
+        value >>= 4;
+    } while (value != 0 || (!low && first > text + sizeof text - 8));
+    if (low) *--first = 'J';
+    *--first = ':';
+    return std::string(first, static_cast<size_t>(text + sizeof text - first));
 }
 
 // The drawing state bit of an OpenCommand value.
@@ -59,39 +71,199 @@ unsigned StateBit(int state) {
     }
 }
 
-// The source words of a line, without the listing's extras.
-std::string SourceWords(const std::vector<Word>& words) {
-    std::string text;
-    for (const Word& word : words) {
+// Writes the source words of line `line` (-1: the statement's own), without
+// the listing's extras, separated by blanks.
+void PutSourceWords(TextOut& text, const PackedStatement& s, long line) {
+    bool any = false;                   // text has been written for the line
+    auto [first, last] = s.LineWords(line);
+    for (size_t i = first; i < last; ++i) {
+        const PackedStatement::PackedWord& word = s.words[i];
         if (word.listingOnly) continue;
-        if (!text.empty()) text += ' ';
-        text += word.text;
+        if (any) text.Put(' ');
+        text.Put(s.Text(word));
+        any = any || !s.Text(word).empty();
     }
-    return text;
 }
 
-// True when some statement of a list has no exact statement of its own.
-bool AnyProblem(const std::vector<Statement>& list) {
-    return std::any_of(list.begin(), list.end(),
-                       [](const Statement& s) { return s.keyword.empty() || !s.problem.empty(); });
+// Writes the source line of a statement outside the object section, and its
+// continuation lines.
+void PutPlainLines(TextOut& text, const PackedStatement& s) {
+    text.Put(s.keyword);
+    text.Put(' ');
+    PutSourceWords(text, s, -1);
+    text.Put('\n');
+    for (size_t i = 0; i < s.lines.size(); ++i) {
+        PutSourceWords(text, s, static_cast<long>(i));
+        text.Put('\n');
+    }
 }
+
+// True when no statement writes exactly the bytes of `s`.
+bool HasProblem(const PackedStatement& s) { return s.keyword.empty() || !s.problem.empty(); }
 
 class SourceWriter;
 
-// Writes the range objects of one object section: pass one decides which
-// records go out as Binary, pass two writes the lines with their tags.
+// One step of an object section as the source writes it: an object's ":"
+// line, the ":" line behind its prelude, one of its statements, or its EOR.
+struct Step {
+    enum Kind { Open, PreludeEnd, Record, End };
+    Kind kind = Record;
+    Offset offset = 0;                  // the record; Open: the object's start; End: its 0 byte
+    Offset length = 0;
+    bool prelude = false;               // Open: a prelude follows
+    // Record:
+    std::string_view keyword;           // a literal; empty: raw bytes
+    unsigned accepts = InIdle;
+    int enters = -1;
+    bool binary = false;                // no statement writes it exactly
+    std::string why;                    // why it goes out as Binary
+    PackedStatement statement;          // the statement that writes it
+    bool jump = false;                  // it names a jump tag
+    bool unresolved = false;            // the tag never came
+    Offset target = 0;
+};
+
+// Steps read ahead, oldest first, in slots that keep their storage from one
+// step to the next; the number of slots is a power of two.
+class StepRing {
+public:
+    size_t Size() const { return count_; }
+    bool Empty() const { return count_ == 0; }
+    Step& operator[](size_t i) { return slots_[(head_ + i) & (slots_.size() - 1)]; }
+    // A slot behind the last step, for the next one read.
+    Step& Push() {
+        if (count_ == slots_.size()) Grow();
+        ++count_;
+        return (*this)[count_ - 1];
+    }
+    void PopBack() { --count_; }
+    // Drops the oldest step; its slot comes round again.
+    void PopFront() {
+        head_ = (head_ + 1) & (slots_.size() - 1);
+        --count_;
+    }
+
+private:
+    // Twice the slots, the steps moved to the front.
+    void Grow() {
+        std::vector<Step> slots(std::max<size_t>(64, 2 * slots_.size()));
+        for (size_t i = 0; i < count_; ++i) slots[i] = std::move((*this)[i]);
+        slots_.swap(slots);
+        head_ = 0;
+    }
+
+    std::vector<Step> slots_;
+    size_t head_ = 0;
+    size_t count_ = 0;
+};
+
+// The steps of an object section in file order, read as they are asked for.
+class StepReader {
+public:
+    StepReader(const Image& image, const Section& section) : image_(image), section_(section), walk_(image, section) {}
+    bool Next(Step& step);              // false after the last step
+
+private:
+    enum class Phase { NextObject, Prelude, Records };
+    void MakeRecord(Step& step) const;
+
+    const Image& image_;
+    const Section& section_;
+    ObjectWalk walk_;
+    RangeObject obj_;
+    std::optional<ObjectStatements> statements_;
+    Phase phase_ = Phase::NextObject;
+};
+
+// The next step in file order; false after the last.
+bool StepReader::Next(Step& step) {
+    step.jump = false;                  // a slot still holds the step it held before
+    while (true) {
+        if (phase_ == Phase::NextObject) {
+            if (!walk_.Next(obj_)) return false;
+            step.kind = Step::Open;
+            step.offset = obj_.start;
+            step.prelude = obj_.preludeStart < obj_.start;
+            phase_ = step.prelude ? Phase::Prelude : Phase::Records;
+            statements_.emplace(image_, section_.kind, obj_, step.prelude);
+            return true;
+        }
+        step.statement.shownWanted = false;
+        if (statements_->Next(step.statement)) {
+            MakeRecord(step);
+            return true;
+        }
+        if (phase_ == Phase::Prelude) {
+            step.kind = Step::PreludeEnd;
+            phase_ = Phase::Records;
+            statements_.emplace(image_, section_.kind, obj_, false);
+            return true;
+        }
+        phase_ = Phase::NextObject;
+        if (obj_.hasEnd) {
+            step.kind = Step::End;
+            step.offset = obj_.endAt;
+            return true;
+        }
+    }
+}
+
+// The record step of the statement just read into it.
+void StepReader::MakeRecord(Step& step) const {
+    const PackedStatement& s = step.statement;
+    step.kind = Step::Record;
+    step.offset = s.offset;
+    step.length = s.length;
+    step.keyword = s.keyword;
+    step.accepts = s.accepts;
+    step.enters = s.enters;
+    step.binary = HasProblem(s);
+    step.why.clear();
+    if (step.binary)
+        step.why = step.keyword.empty() ? "bytes that no record explains (" + s.problem + ")"
+                                        : std::string(step.keyword) + ": " + s.problem;
+    step.jump = !s.jumps.empty();
+    step.unresolved = step.jump && s.jumps.front().unresolved;
+    step.target = step.jump ? s.jumps.front().target : 0;
+}
+
+// Writes the lines of an object-section statement as the source writes
+// them: its line with the tag of its jump, its continuation lines that do
+// not repeat a default, and the "/" that closes a list.
+void PutObjectLines(TextOut& text, const PackedStatement& s) {
+    text.Put(s.keyword);
+    auto [first, last] = s.LineWords(-1);
+    for (size_t i = first; i < last; ++i) {
+        const PackedStatement::PackedWord& word = s.words[i];
+        if (word.listingOnly) continue;
+        text.Put(' ');
+        if (!word.jump)
+            text.Put(s.Text(word));
+        else
+            text.Put(s.JumpOf(i).unresolved ? ":none" : TagName(s.JumpOf(i).target));
+    }
+    text.Put('\n');
+    for (size_t i = 0; i < s.lines.size(); ++i) {
+        if (s.lines[i].standard) continue;
+        text.Put("  ");
+        PutSourceWords(text, s, static_cast<long>(i));
+        text.Put('\n');
+    }
+    if (s.closed) text.Put("/\n");
+}
+
+// Writes the range objects of one object section. Steps are read ahead
+// until every record that a jump of the first one may lead to is known:
+// then whether its jump target is where a tag line can stand is settled,
+// and the first step goes out with its tag lines.
 class ObjectEmitter {
 public:
     ObjectEmitter(SourceWriter& writer, const Image& image, const Section& section)
-        : writer_(writer), image_(image), section_(section) {}
+        : writer_(writer), image_(image), steps_(image, section) {}
     void Emit();
 
 private:
-    struct Item {
-        const Statement* statement;
-        bool binary;
-        std::string why;
-    };
+    // A record's bytes, and whether they go out as Binary from the start.
     struct Span {
         Offset start;
         Offset length;
@@ -100,20 +272,24 @@ private:
 
     SourceWriter& writer_;
     const Image& image_;
-    const Section& section_;
-    std::vector<std::vector<Item>> preludes_, records_;
-    std::vector<Span> spans_;                   // every item, in file order
-    std::vector<Offset> ends_;                  // the objects' 0 bytes
-    std::map<Offset, int> waiting_;             // target -> jumps waiting for it
-    int outstanding_ = 0;                       // jumps waiting, tagless ones too
-    int state_ = 0;                             // OpenCommand's drawing state
+    StepReader steps_;
+    StepRing ahead_;                    // the steps read but not written yet
+    std::deque<Span> spans_;            // of the records in ahead_
+    std::deque<Offset> ends_;           // of the objects' 0 bytes in ahead_
+    bool read_ = false;                 // every step has been read
+    Offset readTo_ = 0;                 // the last record or 0 byte read
+    std::map<Offset, int> waiting_;     // target -> jumps waiting for it
+    int outstanding_ = 0;               // jumps waiting, tagless ones too
+    int state_ = 0;                     // OpenCommand's drawing state
 
-    void Prepare();
-    std::vector<Item> Items(const std::vector<Statement>& list);
+    bool ReadStep();
+    void ReadAhead();
+    void Settle(Step& step) const;
     bool Placeable(Offset target, Offset from) const;
-    void EmitItems(const std::vector<Item>& items);
-    std::string EmitStatement(const std::vector<Item>& items, size_t i);
-    void EmitBinary(const Statement& s, const std::string& why);
+    void Write(Step& step, const Step* next);
+    void EmitRecord(Step& step, const Step* next);
+    std::string EmitStatement(const Step& step, const Step* next);
+    void EmitBinary(const Step& step, const std::string& why);
     void EmitTags(Offset at);
     void CloseDrawing();
     void Line(const std::string& text);
@@ -121,11 +297,26 @@ private:
 
 class SourceWriter {
 public:
-    SourceWriter(const Image& image, const File& file, const std::string& name, const std::string& outputPath)
-        : image_(image), file_(file), name_(name), outputPath_(outputPath) {}
+    SourceWriter(const Image& image, const File& file, const std::string& name, const std::string& outputPath,
+                 TextOut& out)
+        : image_(image), file_(file), name_(name), outputPath_(outputPath), out_(out) {}
 
     Source Write();
-    void Line(const std::string& text) { source_.text += text + "\n"; }
+    // One line of the source.
+    void Line(std::string_view text) {
+        out_.Line(text);
+        out_.Pass();
+    }
+    // A statement outside the object section, with its continuation lines.
+    void PlainStatement(const PackedStatement& s) {
+        PutPlainLines(out_, s);
+        out_.Pass();
+    }
+    // A statement of the object section, as PutObjectLines writes it.
+    void ObjectStatement(const PackedStatement& s) {
+        PutObjectLines(out_, s);
+        out_.Pass();
+    }
     void Comment(const std::string& text) { Line("; " + text); }
 
 private:
@@ -133,6 +324,7 @@ private:
     const File& file_;
     std::string name_;
     std::string outputPath_;
+    TextOut& out_;
     Source source_;
     std::map<std::string, int> sideNames_;
 
@@ -145,7 +337,10 @@ private:
     bool ObjectSection(const dump::Section& s, bool last);
     bool AreaSection(const dump::Section& s, bool last);
     bool BlockSection(const dump::Section& s, bool last);
+    bool EntriesWritable(const dump::Section& s);
+    bool ObjectsWritable(const dump::Section& s);
     void WriteEntries(const dump::Section& s);
+    void WriteZeroEndedObjects(const dump::Section& s);
     void WriteClosing(const dump::Section& s);
     void Copy(int number, Offset from, Offset to, int next, const std::string& what);
     std::string SideFileName(const std::string& base, Offset from, Offset to);
@@ -153,20 +348,35 @@ private:
 
 // ---- Object sections ---------------------------------------------------------
 
-// The items of a list of statements, and their spans for the tags.
-std::vector<ObjectEmitter::Item> ObjectEmitter::Items(const std::vector<Statement>& list) {
-    std::vector<Item> items;
-    for (const Statement& s : list) {
-        bool binary = s.keyword.empty() || !s.problem.empty();
-        items.push_back({&s, binary, s.keyword.empty() ? "bytes that no record explains (" + s.problem + ")"
-                                                       : s.keyword + ": " + s.problem});
-        spans_.push_back({s.offset, s.length, binary});
+// Reads one more step into ahead_; false when there is none.
+bool ObjectEmitter::ReadStep() {
+    if (read_) return false;
+    Step& step = ahead_.Push();
+    if (!steps_.Next(step)) {
+        ahead_.PopBack();
+        read_ = true;
+        return false;
     }
-    return items;
+    if (step.kind == Step::Record) spans_.push_back({step.offset, step.length, step.binary});
+    if (step.kind == Step::End) ends_.push_back(step.offset);
+    if (step.kind == Step::Record || step.kind == Step::End) readTo_ = step.offset;
+    return true;
+}
+
+// Reads until the first step is settled: the one behind it is known, and
+// every record up to where its jump leads.
+void ObjectEmitter::ReadAhead() {
+    while (ahead_.Size() < 2 && ReadStep()) {
+    }
+    if (ahead_.Empty() || !ahead_[0].jump || ahead_[0].unresolved || ahead_[0].binary) return;
+    Offset target = ahead_[0].target;
+    while (readTo_ <= target && ReadStep()) {
+    }
 }
 
 // True when a tag line can stand at `target` for a jump from `from`: at a
-// record's start, inside bytes written with Binary, or before an EOR.
+// record's start, inside bytes written with Binary, or before an EOR. The
+// records from `from` on are the spans read ahead.
 bool ObjectEmitter::Placeable(Offset target, Offset from) const {
     if (target <= from) return false;
     if (std::binary_search(ends_.begin(), ends_.end(), target)) return true;
@@ -177,27 +387,13 @@ bool ObjectEmitter::Placeable(Offset target, Offset from) const {
     return span.start == target || (span.binary && target < span.start + span.length);
 }
 
-// Pass one: the items of every object, and Binary for the jumps whose
-// target no tag line can reach.
-void ObjectEmitter::Prepare() {
-    for (const RangeObject& obj : section_.objects) {
-        preludes_.push_back(Items(obj.prelude));
-        records_.push_back(Items(obj.records));
-        if (obj.hasEnd) ends_.push_back(obj.endAt);
-    }
-    for (auto* lists : {&preludes_, &records_}) {
-        for (std::vector<Item>& items : *lists) {
-            for (Item& item : items) {
-                if (item.binary) continue;
-                for (const Word& word : item.statement->words) {
-                    if (!word.jump || word.unresolved || Placeable(word.target, item.statement->offset)) continue;
-                    item.binary = true;
-                    item.why = item.statement->keyword + ": its jump leads to " + OffsetText(word.target) +
-                               ", where no tag line can stand";
-                }
-            }
-        }
-    }
+// Binary for a record whose jump target no tag line can reach.
+void ObjectEmitter::Settle(Step& step) const {
+    if (step.kind != Step::Record || step.binary || !step.jump || step.unresolved) return;
+    if (Placeable(step.target, step.offset)) return;
+    step.binary = true;
+    step.why = std::string(step.keyword) + ": its jump leads to " + OffsetText(step.target) +
+               ", where no tag line can stand";
 }
 
 void ObjectEmitter::Line(const std::string& text) { writer_.Line(text); }
@@ -219,10 +415,11 @@ void ObjectEmitter::EmitTags(Offset at) {
     waiting_.erase(waiting);
 }
 
-// The bytes of a statement as Binary lines, split where tags stand.
-void ObjectEmitter::EmitBinary(const Statement& s, const std::string& why) {
+// The bytes of a record as Binary lines, split where tags stand.
+void ObjectEmitter::EmitBinary(const Step& step, const std::string& why) {
     CloseDrawing();
-    writer_.Comment(OffsetText(s.offset) + ": " + why + "; written as raw bytes");
+    writer_.Comment(OffsetText(step.offset) + ": " + why + "; written as raw bytes");
+    static const char digits[] = "0123456789ABCDEF";
     std::string line;
     Offset inLine = 0;
     auto flush = [&] {
@@ -230,85 +427,92 @@ void ObjectEmitter::EmitBinary(const Statement& s, const std::string& why) {
         line.clear();
         inLine = 0;
     };
-    for (Offset at = s.offset; at < s.offset + s.length; ++at) {
-        if (at > s.offset && waiting_.count(at)) {
+    for (Offset at = step.offset; at < step.offset + step.length; ++at) {
+        if (at > step.offset && waiting_.count(at)) {
             flush();
             EmitTags(at);
         }
-        char item[8];
-        std::snprintf(item, sizeof item, " %02X", image_.U8(at));
-        line += item;
+        uint8_t byte = image_.U8(at);
+        line += ' ';
+        line += digits[byte >> 4];
+        line += digits[byte & 15];
         if (++inLine == BinaryPerLine) flush();
     }
     flush();
 }
 
 // One statement with its continuation lines; returns why it must go out as
-// Binary after all, or "" when it went out as a statement.
-std::string ObjectEmitter::EmitStatement(const std::vector<Item>& items, size_t i) {
-    const Statement& s = *items[i].statement;
-    if ((s.accepts & StateBit(state_)) == 0) {
+// Binary after all, or "" when it went out as a statement. `next` is the
+// step behind it, if any.
+std::string ObjectEmitter::EmitStatement(const Step& step, const Step* next) {
+    if ((step.accepts & StateBit(state_)) == 0) {
         CloseDrawing();
-        if ((s.accepts & InIdle) == 0) return s.keyword + " outside its drawing (a jump tag or raw bytes ended it)";
+        if ((step.accepts & InIdle) == 0)
+            return std::string(step.keyword) + " outside its drawing (a jump tag or raw bytes ended it)";
     }
-    if (s.enters == 5) {                        // Surface: only MoveToPt may follow
-        bool follows = i + 1 < items.size() && !items[i + 1].binary &&
-                       items[i + 1].statement->keyword == "MoveToPt" &&
-                       waiting_.count(items[i + 1].statement->offset) == 0;
+    if (step.enters == 5) {                     // Surface: only MoveToPt may follow
+        // MoveToPt names no jump, so its Binary is settled as it was read.
+        bool follows = next && next->kind == Step::Record && next->keyword == "MoveToPt" && !next->binary &&
+                       waiting_.count(next->offset) == 0;
         if (!follows) return "Surface without its MoveToPt right behind it";
     }
-    int jumps = static_cast<int>(std::count_if(s.words.begin(), s.words.end(), [](const Word& w) { return w.jump; }));
-    if (outstanding_ + jumps > MaxJumps) return s.keyword + ": more than 100 jumps would wait for their tags";
-    std::string text = s.keyword;
-    for (const Word& word : s.words) {
-        if (word.listingOnly) continue;
-        std::string value = word.text;
-        if (word.jump) {
-            value = word.unresolved ? ":none" : TagName(word.target);
-            if (!word.unresolved) waiting_[word.target] += 1;
-            outstanding_ += 1;
-        }
-        text += " " + value;
+    int jumps = step.jump ? 1 : 0;
+    if (outstanding_ + jumps > MaxJumps)
+        return std::string(step.keyword) + ": more than 100 jumps would wait for their tags";
+    if (step.jump) {
+        if (!step.unresolved) waiting_[step.target] += 1;
+        outstanding_ += 1;
     }
-    Line(text);
-    for (const dump::Line& line : s.lines)
-        if (!line.standard) Line("  " + SourceWords(line.words));
-    if (s.closed) Line("/");
-    if (s.enters >= 0) state_ = s.enters;
+    writer_.ObjectStatement(step.statement);
+    if (step.enters >= 0) state_ = step.enters;
     return "";
 }
 
-// The statements of a list, each with the tag lines in front of it.
-void ObjectEmitter::EmitItems(const std::vector<Item>& items) {
-    for (size_t i = 0; i < items.size(); ++i) {
-        const Statement& s = *items[i].statement;
-        EmitTags(s.offset);
-        if (items[i].binary) {
-            EmitBinary(s, items[i].why);
-        } else if (std::string why = EmitStatement(items, i); !why.empty()) {
-            EmitBinary(s, why);
-        }
+// A record with the tag lines in front of it.
+void ObjectEmitter::EmitRecord(Step& step, const Step* next) {
+    EmitTags(step.offset);
+    if (step.binary) {
+        EmitBinary(step, step.why);
+    } else if (std::string why = EmitStatement(step, next); !why.empty()) {
+        EmitBinary(step, why);
     }
 }
 
-// Pass two: each object's ":" line, its prelude, its records, its EOR.
-void ObjectEmitter::Emit() {
-    Prepare();
-    for (size_t k = 0; k < section_.objects.size(); ++k) {
-        const RangeObject& obj = section_.objects[k];
-        Line(":");
-        state_ = 0;                             // ":" ends any open command
-        if (!preludes_[k].empty()) {
-            writer_.Comment("written before the object's entry was pointed at " + OffsetText(obj.start));
-            EmitItems(preludes_[k]);
+// Writes one step: each object's ":" line, its prelude and the ":" behind
+// it, its records, its EOR.
+void ObjectEmitter::Write(Step& step, const Step* next) {
+    switch (step.kind) {
+        case Step::Open:
+            Line(":");
+            state_ = 0;                         // ":" ends any open command
+            if (step.prelude) writer_.Comment("written before the object's entry was pointed at " + OffsetText(step.offset));
+            break;
+        case Step::PreludeEnd:
             Line(":");
             state_ = 0;
-        }
-        EmitItems(records_[k]);
-        if (obj.hasEnd) {
-            EmitTags(obj.endAt);
+            break;
+        case Step::Record:
+            EmitRecord(step, next);
+            spans_.pop_front();
+            break;
+        case Step::End:
+            EmitTags(step.offset);
             Line("EOR");
-        }
+            ends_.pop_front();
+            break;
+    }
+}
+
+// Every step of the section, each settled and written in turn.
+void ObjectEmitter::Emit() {
+    while (true) {
+        ReadAhead();
+        if (ahead_.Empty()) return;
+        Step& step = ahead_[0];
+        Settle(step);
+        Write(step, ahead_.Size() > 1 ? &ahead_[1] : nullptr);
+        step.statement.Shrink();
+        ahead_.PopFront();
     }
 }
 
@@ -316,7 +520,10 @@ void ObjectEmitter::Emit() {
 
 // The entry lines of a section and the EOR that ends its list.
 void SourceWriter::WriteEntries(const dump::Section& s) {
-    for (const RangeEntry& e : s.entries) Line(e.statement.keyword + " " + SourceWords(e.statement.words));
+    EntryWalk entries(image_, s, true);
+    RangeEntry e;
+    e.statement.shownWanted = false;
+    while (entries.Next(e)) PlainStatement(e.statement);
     if (s.listEnded) Line(s.kind == SectionKind::Areas ? "EndArea" : "EOR");
 }
 
@@ -330,15 +537,40 @@ void SourceWriter::WriteClosing(const dump::Section& s) {
 // section (only the last section of a file can end so).
 bool ObjectsComplete(const dump::Section& s, bool last) {
     if (s.closing == Closing::Missing) return last;
-    return s.objects.size() == s.entries.size() || s.kind == SectionKind::Areas;
+    return s.objects == s.entries || s.kind == SectionKind::Areas;
+}
+
+// True when every entry reads back as the statement that writes it.
+bool SourceWriter::EntriesWritable(const dump::Section& s) {
+    EntryWalk entries(image_, s, true);
+    RangeEntry e;
+    while (entries.Next(e))
+        if (!e.statement.problem.empty()) return false;
+    return true;
+}
+
+// True when statements write every record of the objects and their preludes.
+bool SourceWriter::ObjectsWritable(const dump::Section& s) {
+    if (!s.listEnded) return true;
+    ObjectWalk objects(image_, s);
+    RangeObject obj;
+    PackedStatement statement;
+    while (objects.Next(obj)) {
+        for (bool prelude : {true, false}) {
+            if (prelude && obj.preludeStart == obj.start) continue;
+            ObjectStatements statements(image_, s.kind, obj, prelude);
+            while (statements.Next(statement))
+                if (HasProblem(statement)) return false;
+        }
+    }
+    return true;
 }
 
 // Section 9 from its statements; false when it must be copied.
 bool SourceWriter::ObjectSection(const dump::Section& s, bool last) {
     if (!s.compiledLayout && s.listEnded) return false;
-    if (!ObjectsComplete(s, last) || s.entries.size() > static_cast<size_t>(MaxRanges)) return false;
-    for (const RangeEntry& e : s.entries)
-        if (!e.statement.problem.empty()) return false;
+    if (!ObjectsComplete(s, last) || s.entries > static_cast<uint64_t>(MaxRanges)) return false;
+    if (!EntriesWritable(s)) return false;
     Line("Section 9");
     WriteEntries(s);
     if (!s.listEnded) return true;
@@ -347,34 +579,35 @@ bool SourceWriter::ObjectSection(const dump::Section& s, bool last) {
     return true;
 }
 
-// Writes the statements of an area or block object; Setup records bring
+// Writes the statements of the area or block objects; Setup records bring
 // their Description line, which must begin the line.
-void PutZeroEndedObject(SourceWriter& w, const RangeObject& obj) {
-    w.Line(":");
-    auto put = [&w](const Statement& s) {
-        w.Line(s.keyword + " " + SourceWords(s.words));
-        for (const dump::Line& line : s.lines) w.Line(SourceWords(line.words));
-    };
-    if (!obj.prelude.empty()) {
-        for (const Statement& s : obj.prelude) put(s);
-        w.Line(":");
+void SourceWriter::WriteZeroEndedObjects(const dump::Section& s) {
+    ObjectWalk objects(image_, s);
+    RangeObject obj;
+    PackedStatement statement;
+    statement.shownWanted = false;
+    while (objects.Next(obj)) {
+        Line(":");
+        if (obj.preludeStart < obj.start) {
+            ObjectStatements prelude(image_, s.kind, obj, true);
+            while (prelude.Next(statement)) PlainStatement(statement);
+            Line(":");
+        }
+        ObjectStatements records(image_, s.kind, obj, false);
+        while (records.Next(statement)) PlainStatement(statement);
+        if (obj.hasEnd) Line("EOR");
     }
-    for (const Statement& s : obj.records) put(s);
-    if (obj.hasEnd) w.Line("EOR");
 }
 
 // Section 11 from its statements; false when it must be copied.
 bool SourceWriter::AreaSection(const dump::Section& s, bool last) {
     if (!s.compiledLayout && s.listEnded) return false;
     if (!ObjectsComplete(s, last)) return false;
-    for (const RangeEntry& e : s.entries)
-        if (!e.statement.problem.empty()) return false;
-    for (const RangeObject& obj : s.objects)
-        if (AnyProblem(obj.prelude) || AnyProblem(obj.records)) return false;
+    if (!EntriesWritable(s) || !ObjectsWritable(s)) return false;
     Line("Section 11");
     WriteEntries(s);
     if (!s.listEnded) return true;
-    for (const RangeObject& obj : s.objects) PutZeroEndedObject(*this, obj);
+    WriteZeroEndedObjects(s);
     WriteClosing(s);
     return true;
 }
@@ -383,12 +616,11 @@ bool SourceWriter::AreaSection(const dump::Section& s, bool last) {
 bool SourceWriter::BlockSection(const dump::Section& s, bool last) {
     if (!s.compiledLayout && s.listEnded) return false;
     if (!ObjectsComplete(s, last)) return false;
-    for (const RangeObject& obj : s.objects)
-        if (AnyProblem(obj.prelude) || AnyProblem(obj.records)) return false;
+    if (!ObjectsWritable(s)) return false;
     Line("Section " + std::to_string(s.number));
     WriteEntries(s);
     if (!s.listEnded) return true;
-    for (const RangeObject& obj : s.objects) PutZeroEndedObject(*this, obj);
+    WriteZeroEndedObjects(s);
     WriteClosing(s);
     return true;
 }
@@ -505,8 +737,9 @@ Source SourceWriter::Write() {
 
 }  // namespace
 
-Source WriteSource(const Image& image, const File& file, const std::string& name, const std::string& outputPath) {
-    return SourceWriter(image, file, name, outputPath).Write();
+Source WriteSource(const Image& image, const File& file, const std::string& name, const std::string& outputPath,
+                   TextOut& out) {
+    return SourceWriter(image, file, name, outputPath, out).Write();
 }
 
 }  // namespace dump
