@@ -24,19 +24,10 @@ std::string Quote(const std::string& path) { return "'" + path + "'"; }
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A fresh folder in the scratch folder.
-std::string Folder(const std::string& name) {
-    std::string folder = TempPath(name);
-    fs::create_directories(folder);
-    return folder;
-}
+std::string Folder(const std::string& name) { return FreshFolder(name); }
 
 // The names in a folder, sorted, so that a leftover temporary file shows.
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> Names(const std::string& folder) { return FolderNames(folder); }
 
 // The names a folder must hold, in the order Names gives them.
 std::vector<std::string> Sorted(std::vector<std::string> names) {
