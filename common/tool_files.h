@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <system_error>
 #include <vector>
 
@@ -157,27 +159,50 @@ inline constexpr char OptionsHelp[] =
     "      --         end of the options: every further word is a file name\n"
     "\n";
 
+// The words of a command line: its file names and the options every program
+// takes; "--" ends the options, so a name may begin with '-', and "-" alone
+// is a name. `own` are a program's further options, each set when present.
+struct CommandWords {
+    std::vector<const char*> names;
+    bool help = false;
+    bool version = false;
+    const char* unknown = nullptr;      // the first word that is no option known
+};
+
+inline CommandWords ReadCommandWords(int argc, const char* const* argv,
+                                     std::initializer_list<std::pair<const char*, bool*>> own = {}) {
+    CommandWords words;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        bool known = true;
+        if (optionsEnded || word[0] != '-' || word[1] == '\0') {
+            words.names.push_back(word);
+        } else if (std::strcmp(word, "--") == 0) {
+            optionsEnded = true;
+        } else if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0) {
+            words.help = true;
+        } else if (std::strcmp(word, "--version") == 0) {
+            words.version = true;
+        } else {
+            known = false;
+            for (const auto& [option, set] : own)
+                if (std::strcmp(word, option) == 0) known = *set = true;
+        }
+        if (!known && !words.unknown) words.unknown = word;
+    }
+    return words;
+}
+
 // Runs a converter's command line: --help and --version, or `run` on exactly
 // `program.names` file names ("--" ends the options, so a name may begin
 // with '-'); anything else gets the usage line. Returns the exit status,
 // which is 1 too when the console could not be written.
 inline int RunCommandLine(int argc, char** argv, const Program& program, int (*run)(const char* const* names)) {
-    std::vector<const char*> names;
-    bool help = false, version = false, optionsEnded = false;
-    const char* unknown = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const char* word = argv[i];
-        if (optionsEnded || word[0] != '-' || word[1] == '\0')
-            names.push_back(word);
-        else if (std::strcmp(word, "--") == 0)
-            optionsEnded = true;
-        else if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0)
-            help = true;
-        else if (std::strcmp(word, "--version") == 0)
-            version = true;
-        else if (!unknown)
-            unknown = word;
-    }
+    CommandWords words = ReadCommandWords(argc, argv);
+    const std::vector<const char*>& names = words.names;
+    bool help = words.help, version = words.version;
+    const char* unknown = words.unknown;
     int status = 1;
     if (help) {
         std::fputs(program.help, stdout);

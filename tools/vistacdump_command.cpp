@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tool_files.h"
 #include "vistacdump.h"
 #include "vistacdump_files.h"
 #include "vistacdump_model.h"
@@ -90,23 +91,11 @@ struct Command {
 // Reads the command line; false when it is not one vistacdump takes. "--"
 // ends the options, so that a file name may begin with '-'.
 bool ParseCommand(int argc, const char* const* argv, Command& command) {
-    std::vector<const char*> names;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* word = argv[i];
-        if (optionsEnded || word[0] != '-' || word[1] == '\0')
-            names.push_back(word);
-        else if (std::strcmp(word, "--") == 0)
-            optionsEnded = true;
-        else if (std::strcmp(word, "--source") == 0)
-            command.source = true;
-        else if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0)
-            command.help = true;
-        else if (std::strcmp(word, "--version") == 0)
-            command.version = true;
-        else
-            return false;
-    }
+    ToolFiles::CommandWords words = ToolFiles::ReadCommandWords(argc, argv, {{"--source", &command.source}});
+    if (words.unknown) return false;
+    command.help = words.help;
+    command.version = words.version;
+    const std::vector<const char*>& names = words.names;
     if (command.help || command.version) return true;
     if (names.empty() || names.size() > (command.source ? 2u : 1u)) return false;
     command.input = names[0];
