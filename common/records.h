@@ -14,6 +14,61 @@
 
 namespace rec {
 
+// ---- Encoded fields ------------------------------------------------------------
+// Positions, altitudes and angles are fields cut from one 48-bit fixed-point
+// value: a 32-bit whole part above a 16-bit fraction word. A unit code picks
+// the lowest bit written and the number of bytes.
+constexpr double LatScaleIu = 55565.277;         // "Iu" and "I2" units per degree of latitude
+constexpr double LatScaleDu = 14224710.912;      // "Du" units per degree of latitude
+constexpr double LatScaleMetres = 111130.55;     // "Lm" and "Mu": metres per degree of latitude
+constexpr double LonScale = 11930464.71111;      // units per degree east; one turn is close to 2^32
+constexpr double MetreScale = 65536.0;           // altitude units per metre
+constexpr double FootScale = 19660.8;            // altitude units per foot
+constexpr double AngleScale = 182.0444444444;    // angle units per degree; one turn is close to 65536
+
+// Where a unit code's field lies in the 48-bit value, and the latitude scale.
+struct UnitCode {
+    const char* unit;
+    int lowBit;                         // first bit written
+    int length;                         // bytes written
+    double scale;                       // latitude only
+};
+
+// Latitude fields: whole units of the scale, "Mu" with 16 fraction bits.
+inline constexpr UnitCode LatUnits[] = {
+    {"Iu", 16, 3, LatScaleIu},
+    {"I2", 24, 2, LatScaleIu},
+    {"Du", 16, 4, LatScaleDu},
+    {"Lm", 16, 4, LatScaleMetres},
+    {"Mu", 0, 6, LatScaleMetres},
+};
+
+// Longitude fields: one scale.
+inline constexpr UnitCode LonUnits[] = {
+    {"Iu", 24, 3, 0},
+    {"I2", 32, 2, 0},
+    {"Du", 16, 4, 0},
+    {"Lm", 16, 4, 0},
+    {"Mu", 0, 6, 0},
+};
+
+// Altitude fields; the whole part is the sum in altitude units.
+inline constexpr UnitCode AltUnits[] = {
+    {"Iu", 32, 2, 0},
+    {"Du", 24, 4, 0},
+    {"Mu", 16, 4, 0},
+};
+
+// The row of a unit code, or null when the table has none.
+template <size_t N>
+const UnitCode* FindUnit(const UnitCode (&table)[N], const char* unit) {
+    for (const UnitCode& row : table)
+        if (Same(unit, row.unit)) return &row;
+    return nullptr;
+}
+
+constexpr int32_t AngleSize = 2;        // an angle field
+
 // ---- The file header ---------------------------------------------------------
 constexpr int32_t HeaderSize = 128;     // then the banner, then the sections
 constexpr int32_t IdOffset = 0;         // the identifier word
@@ -38,6 +93,12 @@ constexpr int32_t SectionSlot(int section) {
     if (section <= 15) return 22 + 4 * section;
     return 38 + 4 * section;
 }
+
+// The sections that are compiled from statements; any other section is
+// copied from a compiled file.
+constexpr int ObjectSectionNumber = 9;  // objects, by bands of latitude
+constexpr int AreaSectionNumber = 11;   // areas, by name
+constexpr bool IsBlockSection(int section) { return section >= 1 && section <= 6; }
 
 // ---- Range lists ---------------------------------------------------------------
 // A range entry of a section's list: its opcode, its size and where the
@@ -136,6 +197,60 @@ constexpr int32_t RunwayCallSize = 10;
 inline constexpr uint16_t RunwayCallWords[] = {10, 24, 13, 70};   // behind the opcode word, always these
 constexpr int32_t RoadMoveToSize = 10;
 constexpr int32_t RunwaySize = 64;
+
+// ---- Fields of the object section's records ------------------------------------------
+// Offsets from the record's first byte. Values are 16-bit little-endian
+// unless said otherwise; a point is East, altitude, North.
+constexpr int32_t ValueAt = 2;          // MoveToPt, DrawToPt, Brightness: the value
+constexpr int32_t TripleAt = 2;         // MoveTo, LineTo, Dot and the other triples
+constexpr int32_t ColorAt = 2;          // the colour byte, then the second byte
+constexpr int32_t JumpValues = JumpSize;  // a jump's own values follow its head
+constexpr int32_t VecRangeJumpRange = 10;  // 32 bits, behind the vector
+constexpr int32_t SetVarVar = 2;
+constexpr int32_t SetVarValue = 4;
+
+// A 12-byte name field: eight name characters, '.', three extension
+// characters, blanks where unused.
+constexpr int32_t NameFieldSize = 12;
+constexpr int32_t NameFieldDot = 8;
+constexpr int32_t NameFieldExtension = 9;
+
+// Bitmap name [p2] [p3] [p4]: a 0 word, p2, p4, p3, the name field, a 0 word.
+constexpr int32_t BitmapP2 = 4;
+constexpr int32_t BitmapP4 = 6;
+constexpr int32_t BitmapP3 = 8;
+constexpr int32_t BitmapName = 10;
+constexpr int16_t BitmapP4Default = 1;  // p2 and p3 default to 0
+constexpr int32_t PaletteName = 2;      // then a 0 word
+
+// Points and VecPoints: the first point number and the count, then the
+// entries, each a point (VecPoints: and its vector).
+constexpr int32_t PointListFirst = 2;
+constexpr int32_t PointListCount = 4;
+constexpr int32_t PointEast = 0;        // in an entry
+constexpr int32_t PointNorth = 4;
+
+// Polygon heads: the count, then VecPoly's centre and vector or a plane
+// polygon's vector and 32-bit distance (TextureWindow: its range).
+constexpr int32_t PolyCount = 2;
+constexpr int32_t PolyVector = 4;       // the fields behind the count
+constexpr int32_t VecPolyVector = 10;   // behind VecPoly's centre
+constexpr int32_t PlanePolyDistance = 10;
+
+// DotLine: the two points and the number of dots.
+constexpr int32_t DotLineFrom = 2;
+constexpr int32_t DotLineTo = 8;
+constexpr int32_t DotLineDots = 14;
+
+// Building dE dA dN height width length [p7 [p8]]: p7 and p8 come first.
+constexpr int32_t BuildingP7 = 2;
+constexpr int32_t BuildingP8 = 4;
+constexpr int32_t BuildingBox = 6;      // the point, then height, width, length
+constexpr int16_t BuildingP8Default = 31;  // p7 defaults to 0
+
+// RoadMoveTo, RoadMoveTo2, TaxiMoveTo dE dA dN dW: the width comes first.
+constexpr int32_t RoadMoveToWidth = 2;
+constexpr int32_t RoadMoveToPoint = 4;
 
 // ---- Statements ------------------------------------------------------------------
 // One keyword of a statement table, in the order the tables are tried.
@@ -277,13 +392,9 @@ constexpr uint8_t FarJumpOpcode(int range) {
 
 constexpr int32_t JumpDistance = 2;     // distance field of every other jump
 
-// ---- Point lists and polygons -----------------------------------------------------
-constexpr int32_t PointListCount = 4;   // count field of a Points or VecPoints head
-constexpr int32_t PolyCount = 2;        // count field of a polygon head
-constexpr int32_t PolyVector = 4;       // vector fields behind the count
-
 // ---- RefPoint -----------------------------------------------------------------------
 constexpr int32_t RefPointScale = 10;   // 16-bit fraction F, then the integer I
+constexpr double ScaleFractionUnit = 65536.0;  // F and I are 65536 / (65536 I + F) = the scale
 constexpr int32_t RefPointLat = 14;     // 6 bytes, unit "Mu"
 constexpr int32_t RefPointLon = 20;     // 6 bytes, unit "Mu"
 constexpr int32_t RefPointAlt = 26;     // 4 bytes, unit "Mu"
@@ -326,14 +437,17 @@ inline constexpr WordCode EdgeLightWords[] = {{"HIRL", 2}, {"On", 1}, {"Off", 0}
 constexpr uint8_t LeftSide = 0x40;      // the side letter of the identifier byte
 constexpr uint8_t RightSide = 0x80;
 constexpr uint8_t CentreSide = 0xC0;
-constexpr uint8_t CenterLineBit = 0x40; // "CenterLine" as the fourth word of EdgeLight
+constexpr uint8_t CenterLineBit = 0x40; // CenterLineWord as the fourth word of EdgeLight
+inline constexpr const char* CenterLineWord = "CenterLine";
 inline constexpr WordCode ThresholdLightWords[] = {{"On", 1}, {"Off", 0}};
-constexpr uint8_t ReilBit = 0x40;       // "REIL" as the fourth word of ThresholdLights
+constexpr uint8_t ReilBit = 0x40;       // ReilWord as the fourth word of ThresholdLights
+inline constexpr const char* ReilWord = "REIL";
 inline constexpr WordCode ApproachLightWords[] = {
     {"flash", 1}, {"MALSF", 2}, {"MALSR", 3}, {"ALSF-1", 6},
     {"ALSF-2", 7}, {"running", 8}, {"09", 9}, {"ICAO3", 10},
 };
 inline constexpr const char* NearWord = "Near";   // any other end word is the far end
+inline constexpr const char* FarWord = "Far";
 
 // How a runway sub-statement writes its field.
 enum class RunwayValue {
@@ -347,6 +461,18 @@ enum class RunwayValue {
     ApproachLights,                     // ApproachLightWords, 0 for any other word
     Slope,                              // an angle
 };
+
+// Bytes of a runway field of each kind.
+constexpr int32_t FieldWidth(RunwayValue value) {
+    switch (value) {
+        case RunwayValue::Byte:
+        case RunwayValue::Identifier:
+        case RunwayValue::ThresholdLights:
+        case RunwayValue::ApproachLights: return 1;
+        case RunwayValue::Threshold: return 4;
+        default: return 2;
+    }
+}
 
 // One runway sub-statement. End statements take the end word as parameter
 // 1 and write at the near or far offset; the others have one offset.

@@ -289,6 +289,18 @@ int EncodeLat(const char* text, const char* unit, uint8_t* out);
 int EncodeLon(const char* text, const char* unit, uint8_t* out);
 int EncodeAlt(const char* text, const char* unit, uint8_t* out);
 int EncodeDeg(const char* text, uint8_t* out);
+// The 12-byte name field of a file name (no NUL): the name, blanks, '.',
+// the extension, cut to fit.
+void EncodeNameField(const char* name, char* field);
+// The scale pair of a reference point, which holds the scale's reciprocal
+// in 16.16 fixed point: the fraction F for a scale above 1, else the
+// integer I; each truncated to its low 16 bits.
+struct ScalePair {
+    uint16_t fraction = 0;
+    uint16_t integer = 0;
+    bool operator==(const ScalePair&) const = default;
+};
+ScalePair EncodeScale(double scale);
 
 // ---- Object section --------------------------------------------------------
 void CompileObjectLine();

@@ -11,61 +11,27 @@
 #include <cstring>
 #include <iterator>
 
+#include "records.h"
 #include "vistac.h"
 
 namespace {
 
-// Where a unit code's field lies in the 48-bit value, and the latitude scale.
-struct UnitCode {
-    const char* unit;
-    int lowBit;                         // first bit written
-    int length;                         // bytes written
-    double scale;                       // latitude only
-};
-
-// Latitude fields: whole units of the scale, "Mu" with 16 fraction bits.
-constexpr UnitCode LatUnits[] = {
-    {"Iu", 16, 3, 55565.277},
-    {"I2", 24, 2, 55565.277},
-    {"Du", 16, 4, 14224710.912},
-    {"Lm", 16, 4, 111130.55},
-    {"Mu", 0, 6, 111130.55},
-};
-
-// Longitude fields: one scale, one turn close to 2 to the power 32.
-constexpr UnitCode LonUnits[] = {
-    {"Iu", 24, 3, 0},
-    {"I2", 32, 2, 0},
-    {"Du", 16, 4, 0},
-    {"Lm", 16, 4, 0},
-    {"Mu", 0, 6, 0},
-};
-
-// Altitude fields; the whole part is the sum in 1/65536 metre.
-constexpr UnitCode AltUnits[] = {
-    {"Iu", 32, 2, 0},
-    {"Du", 24, 4, 0},
-    {"Mu", 16, 4, 0},
-};
+using rec::AltUnits;
+using rec::FindUnit;
+using rec::LatUnits;
+using rec::LonUnits;
+using rec::UnitCode;
 
 constexpr long double MinuteFactor = 1.0L / 60.0L;
 constexpr long double SecondFactor = 1.0L / 3600.0L;
 constexpr long double LatLimit = 90;
 constexpr long double LonLimit = 360;
-constexpr long double LonScale = 11930464.71111;   // the double, widened
-constexpr long double MetreScale = 65536.0;
-constexpr long double FootScale = 19660.8;
-constexpr long double AngleScale = 182.0444444444;
+constexpr long double LonScale = rec::LonScale;      // the double, widened
+constexpr long double MetreScale = rec::MetreScale;
+constexpr long double FootScale = rec::FootScale;
+constexpr long double AngleScale = rec::AngleScale;
 constexpr uint32_t AngleLimit = 65536;
 constexpr int NumberSize = EncoderTextLimit + 1;    // a whole text and a NUL
-
-// The row of a unit code, or null when the table has none.
-template <size_t N>
-const UnitCode* FindUnit(const UnitCode (&table)[N], const char* unit) {
-    for (const UnitCode& row : table)
-        if (Same(unit, row.unit)) return &row;
-    return nullptr;
-}
 
 // True when a text is too long for the encoders.
 bool TooLong(const char* text) {

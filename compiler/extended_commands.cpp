@@ -33,6 +33,11 @@ uint16_t TruncatedLow16(double quotient) {
 
 }  // namespace
 
+ScalePair EncodeScale(double scale) {
+    if (scale > 1) return {TruncatedLow16(rec::ScaleFractionUnit / scale), 0};
+    return {0, TruncatedLow16(1.0 / scale)};
+}
+
 // Looks the command word up in the second keyword table; 1 when it is one of
 // its keywords (whatever the handler then reported), 0 otherwise.
 int CompileExtendedCommand() {
@@ -58,12 +63,7 @@ void CompileRefPoint(uint8_t opcode) {
         FatalError("Syntax error : %s invalid scale factor 0.0", Token[0]);
         return;
     }
-    uint16_t fraction = 0;
-    uint16_t integer = 0;
-    if (scale > 1)
-        fraction = TruncatedLow16(65536.0 / scale);
-    else
-        integer = TruncatedLow16(1.0 / scale);
+    ScalePair pair = EncodeScale(scale);
     int32_t start = AbsPtr;
     SeekOut(start);
     PutWord(opcode);
@@ -71,8 +71,8 @@ void CompileRefPoint(uint8_t opcode) {
     AddJumpRef(start, rec::JumpDistance, Token[5]);
     SeekOut(start + rec::JumpSize);
     PutZeros(rec::RefPointScale - rec::JumpSize);
-    PutWord(fraction);
-    PutWord(integer);
+    PutWord(pair.fraction);
+    PutWord(pair.integer);
     ZeroIfRejected(WriteLat(Token[1], "Mu"), 6);
     ZeroIfRejected(WriteLon(Token[2], "Mu"), 6);
     ZeroIfRejected(WriteAlt(Token[3], "Mu"), 4);
@@ -124,7 +124,7 @@ void CompileBuilding(uint8_t opcode) {
     if (MissingParameter({"dE", "dA", "dN", "dHeight", "dN-S Width", "dE-W Length"})) return;
     bool hasSeventh = !IsEmpty(Token[7]);
     int16_t seventh = hasSeventh ? Dec16(Token[7]) : 0;
-    int16_t eighth = (hasSeventh && !IsEmpty(Token[8])) ? Dec16(Token[8]) : 31;
+    int16_t eighth = (hasSeventh && !IsEmpty(Token[8])) ? Dec16(Token[8]) : rec::BuildingP8Default;
     SeekOut(AbsPtr);
     PutWord(opcode);
     PutWord(static_cast<uint16_t>(seventh));

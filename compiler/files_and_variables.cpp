@@ -7,25 +7,11 @@
 
 namespace {
 
-// Name field: eight name characters, '.', three extension characters.
-constexpr int NameFieldSize = 12;
-constexpr int DotPosition = 8;
-constexpr int ExtensionPosition = 9;
 
-
-// Writes the 12-byte name field of a file name: the name, blanks, '.', the
-// extension, cut to fit.
+// Writes the 12-byte name field of a file name.
 void PutNameField(const char* name) {
-    char field[NameFieldSize];
-    for (char& c : field) c = ' ';
-    int at = 0;
-    for (const char* p = name; *p && at < NameFieldSize; ++p) {
-        if (*p == '.')
-            at = ExtensionPosition;
-        else
-            field[at++] = *p;
-    }
-    field[DotPosition] = '.';
+    char field[rec::NameFieldSize];
+    EncodeNameField(name, field);
     PutBytes(field, sizeof field);
 }
 
@@ -48,6 +34,18 @@ void PutJumpHead(uint8_t opcode, const char* tag) {
 
 }  // namespace
 
+void EncodeNameField(const char* name, char* field) {
+    for (int i = 0; i < rec::NameFieldSize; ++i) field[i] = ' ';
+    int at = 0;
+    for (const char* p = name; *p && at < rec::NameFieldSize; ++p) {
+        if (*p == '.')
+            at = rec::NameFieldExtension;
+        else
+            field[at++] = *p;
+    }
+    field[rec::NameFieldDot] = '.';
+}
+
 // Link <file>: the bytes of a compiled file, unchanged.
 void CompileLink(uint8_t) {
     if (MissingParameter({"object file name"})) return;
@@ -62,7 +60,7 @@ void CompileBitmap(uint8_t opcode) {
     PutByte(opcode);
     PutByte(0);
     PutWord(0);
-    PutTriple(OptionalDec16(2, 0), OptionalDec16(4, 1), OptionalDec16(3, 0));
+    PutTriple(OptionalDec16(2, 0), OptionalDec16(4, rec::BitmapP4Default), OptionalDec16(3, 0));  // p2, p4, p3
     PutNameField(Token[1]);
     PutWord(0);
     AbsPtr += rec::BitmapSize;

@@ -42,11 +42,11 @@ void CompileLonBound(const rec::Bound& row) {
 
 // Passes a line to the compiler of the open section.
 void CompileSectionLine() {
-    if (SecNum == 9)
+    if (SecNum == rec::ObjectSectionNumber)
         CompileObjectLine();
-    else if (SecNum == 11)
+    else if (SecNum == rec::AreaSectionNumber)
         CompileAreaLine();
-    else if (SecNum >= 1 && SecNum <= 6)
+    else if (rec::IsBlockSection(SecNum))
         CompileBlockLine(SecNum);
     else
         LineError("Unsupported section %s", Token[1]);

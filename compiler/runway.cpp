@@ -49,11 +49,11 @@ void PutNumberByte(const char* value) { PutByte(Dec8(value)); }
 
 void PutIdentifier(const char* value) { PutByte(RunwayIdentifier(value)); }
 
-// Edge lights; "CenterLine" counts only as the fourth word of the line.
+// Edge lights; CenterLineWord counts only as the fourth word of the line.
 void PutEdgeLight(const char* value) {
     int mode = CodeOf(rec::EdgeLightWords, value);
     if (mode < 0) return;                   // unknown mode: field unchanged
-    if (Same(Token[3], "CenterLine")) mode += rec::CenterLineBit;
+    if (Same(Token[3], rec::CenterLineWord)) mode += rec::CenterLineBit;
     PutWord(static_cast<uint16_t>(mode));
 }
 
@@ -71,7 +71,7 @@ void PutDisplacedThreshold(const char* value) {
 void PutThresholdLights(const char* value) {
     int lights = CodeOf(rec::ThresholdLightWords, value);
     if (lights < 0) return;                 // neither On nor Off: unchanged
-    if (Same(Token[3], "REIL")) lights |= rec::ReilBit;
+    if (Same(Token[3], rec::ReilWord)) lights |= rec::ReilBit;
     PutByte(static_cast<uint8_t>(lights));
 }
 
@@ -111,7 +111,7 @@ void CompileRunwayField(uint8_t field) {
     const rec::RunwayField& statement = rec::RunwayFields[field];
     if (MissingLabels(statement)) return;
     bool nearEnd = !statement.selectsEnd || Same(Token[1], rec::NearWord);
-    if (statement.selectsEnd && !nearEnd && !Same(Token[1], "Far"))
+    if (statement.selectsEnd && !nearEnd && !Same(Token[1], rec::FarWord))
         Warn(Trap::UnknownWord, Token[0], Token[1], "Near Far");   // any other word is the far end
     SeekOut(OpenPtr + (nearEnd ? statement.nearOffset : statement.farOffset));
     PutValue(statement.value, statement.selectsEnd ? Token[2] : Token[1]);

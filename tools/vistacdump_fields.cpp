@@ -21,11 +21,8 @@ namespace dump {
 
 namespace {
 
-constexpr long double LatScaleI = 55565.277;        // "Iu" and "I2"
-constexpr long double LatScaleD = 14224710.912;     // "Du"
-constexpr long double LatScaleM = 111130.55;        // "Lm" and "Mu"
-constexpr long double LonScale = 11930464.71111;
-constexpr double AngleScale = 182.0444444444;
+constexpr long double LonScale = rec::LonScale;
+constexpr double AngleScale = rec::AngleScale;
 constexpr double AngleLimit = 360.005;              // above: the encoder warns
 constexpr int MaxSecondDecimals = 9;
 constexpr int MaxAngleDecimals = 10;
@@ -176,20 +173,18 @@ std::string AltitudeText(uint64_t metres, const std::string& feet) {
 GridPosition LatPosition(const uint8_t* field, const char* unit) {
     int width = FieldBytes(unit, false);
     int64_t low = 0, high = 0;
-    long double scale = LatScaleM;
+    const rec::UnitCode* code = rec::FindUnit(rec::LatUnits, unit);
+    long double scale = code ? code->scale : rec::LatScaleMetres;
     if (Same(unit, "Iu")) {
         low = high = SignExtend(field[0] | (field[1] << 8) | (field[2] << 16), 24);
-        scale = LatScaleI;
     } else if (Same(unit, "I2")) {
         low = SignExtend(Read16(field), 16) * 256;    // the field drops the low 8 bits
         high = low + 255;
-        scale = LatScaleI;
     } else if (Same(unit, "Mu")) {
         if (Read16(field) != 0) return {};           // the compiler writes no fraction
         low = high = static_cast<int32_t>(Read32(field + 2));
     } else {
         low = high = static_cast<int32_t>(Read32(field));
-        if (Same(unit, "Du")) scale = LatScaleD;
     }
     Truncated values = TruncationOf(low, high);
     long double degrees = (values.from + values.to) / 2 / scale;
@@ -227,11 +222,8 @@ GridPosition LonPosition(const uint8_t* field, const char* unit) {
 
 // Bytes of a unit code's field: latitudes and longitudes, or altitudes.
 int FieldBytes(const char* unit, bool altitude) {
-    if (altitude) return Same(unit, "Iu") ? 2 : 4;
-    if (Same(unit, "Iu")) return 3;
-    if (Same(unit, "I2")) return 2;
-    if (Same(unit, "Mu")) return 6;
-    return 4;
+    const rec::UnitCode* code = altitude ? rec::FindUnit(rec::AltUnits, unit) : rec::FindUnit(rec::LatUnits, unit);
+    return code ? code->length : 4;
 }
 
 std::string LatText(const uint8_t* field, const char* unit, bool full) { return LatPosition(field, unit).Text(full); }
@@ -258,7 +250,7 @@ std::string AltText(const uint8_t* field, const char* unit) {
     uint64_t metres = (low + 0xFFFF) >> 16;
     if (metres <= 0xFFFF && fits(AltitudeText(metres, ""))) return AltitudeText(metres, "");
     // Whole feet.
-    auto feet = static_cast<uint64_t>(static_cast<long double>(low) / 19660.8L);
+    auto feet = static_cast<uint64_t>(static_cast<long double>(low) / static_cast<long double>(rec::FootScale));
     for (uint64_t f = feet > 0 ? feet - 1 : 0; f <= feet + 2; ++f) {
         std::string text = std::to_string(f) + "f";
         if (f > 0 && fits(text)) return text;
@@ -310,20 +302,16 @@ std::string DegText(const uint8_t* field) {
 // The scale of a reference point, as the compiler reads it back: the
 // reciprocal in 16.16 fixed point, each part truncated to its low 16 bits.
 std::string ScaleText(uint16_t fraction, uint16_t integer) {
-    auto low16 = [](double q) -> uint16_t {
-        if (!std::isfinite(q)) return 0;
-        return static_cast<uint16_t>(static_cast<int32_t>(std::fmod(std::trunc(q), 65536.0)));
-    };
     auto fits = [&](const char* text) {
         double scale = std::strtod(text, nullptr);
         if (std::isnan(scale) || scale == 0.0) return false;
-        if (scale > 1) return fraction == low16(65536.0 / scale) && integer == 0;
-        return fraction == 0 && integer == low16(1.0 / scale);
+        return EncodeScale(scale) == ScalePair{fraction, integer};
     };
     if (fraction != 0 && integer != 0) return "";    // one part is always 0
     if (fraction == 0 && integer == 0) return fits("131072") ? "131072" : "";
-    double upper = fraction != 0 ? 65536.0 / fraction : 1.0 / integer;
-    double middle = fraction != 0 ? 65536.0 / (fraction + 0.5) : 1.0 / (integer + 0.5);
+    constexpr double unit = rec::ScaleFractionUnit;
+    double upper = fraction != 0 ? unit / fraction : 1.0 / integer;
+    double middle = fraction != 0 ? unit / (fraction + 0.5) : 1.0 / (integer + 0.5);
     for (int digits = 1; digits <= 17; ++digits) {
         for (double value : {upper, middle}) {
             char text[48];
@@ -338,8 +326,9 @@ std::string ScaleText(uint16_t fraction, uint16_t integer) {
 // characters, '.', three extension characters, blanks where unused. "" when
 // no word gives the field.
 std::string NameFieldWord(const uint8_t* field) {
-    std::string name(reinterpret_cast<const char*>(field), 8);
-    std::string extension(reinterpret_cast<const char*>(field) + 9, 3);
+    std::string name(reinterpret_cast<const char*>(field), rec::NameFieldDot);
+    std::string extension(reinterpret_cast<const char*>(field) + rec::NameFieldExtension,
+                          rec::NameFieldSize - rec::NameFieldExtension);
     name.erase(name.find_last_not_of(' ') + 1);
     extension.erase(extension.find_last_not_of(' ') + 1);
     std::string word = name + "." + extension;
@@ -348,16 +337,8 @@ std::string NameFieldWord(const uint8_t* field) {
     for (unsigned char c : word)
         if (c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n') return "";
     if (word[0] == ';') return "";
-    char rebuilt[12];
-    std::memset(rebuilt, ' ', sizeof rebuilt);
-    int at = 0;
-    for (size_t i = 0; i < word.size() && at < 12; ++i) {
-        if (word[i] == '.')
-            at = 9;
-        else
-            rebuilt[at++] = word[i];
-    }
-    rebuilt[8] = '.';
+    char rebuilt[rec::NameFieldSize];
+    EncodeNameField(word.c_str(), rebuilt);
     return std::memcmp(rebuilt, field, sizeof rebuilt) == 0 ? word : "";
 }
 
@@ -405,7 +386,7 @@ void PackedStatement::Reset(Offset at) {
     closed = false;
     problem.clear();
     accepts = InIdle;
-    enters = -1;
+    enters = rec::KeepState;
     used = 0;
     words.clear();
     lines.clear();

@@ -53,6 +53,7 @@ namespace dump {
 namespace {
 
 constexpr size_t BytesPerLine = 16;
+constexpr Offset HeaderSize = rec::HeaderSize;
 constexpr Offset MaxShownBytes = 1024;  // of one run of bytes; the rest is counted
 
 // The listing as it goes out, and whether it has been marked.
@@ -284,27 +285,23 @@ void PutSection(Listing& out, const Image& image, const Section& s) {
 // The header: identifier, bounds, and every section slot that is not zero.
 void PutHeader(Listing& out, const Image& image, const File& f) {
     Put(out, "Header");
-    if (f.size < 128) {
+    if (f.size < HeaderSize) {
         PutBytes(out, 1, image, 0, f.size);
         for (const Note& note : f.notes) PutNote(out, 1, note);
         return;
     }
     PutAt(out, 1, 0, "ID " + std::to_string(static_cast<int16_t>(f.id)));
-    const struct {
-        Offset at;
-        const char* name;
-        bool latitude;
-    } bounds[] = {{2, "MaxNorth", true}, {6, "MinNorth", true}, {10, "MaxEast", false}, {14, "MinEast", false}};
-    for (const auto& bound : bounds) {
-        const uint8_t* field = image.Bytes(bound.at);
-        std::string text = bound.latitude ? LatText(field, "Lm", true) : LonText(field, "Du", true);
+    for (const rec::Bound& bound : rec::Bounds) {
+        auto at = static_cast<Offset>(bound.offset);
+        const uint8_t* field = image.Bytes(at);
+        std::string text = bound.latitude ? LatText(field, bound.unit, true) : LonText(field, bound.unit, true);
         if (text.empty()) text = "?(" + HexBytes(field, 4) + ") no text gives these bytes";
-        PutAt(out, 1, bound.at, std::string(bound.name) + " " + text);
+        PutAt(out, 1, at, std::string(bound.keyword) + " " + text);
     }
     for (const Slot& slot : f.slots)
         PutAt(out, 1, slot.at, "section " + std::to_string(slot.number) + " at " + OffsetText(slot.value));
     for (const Note& note : f.notes)
-        if (note.offset < 128) PutNote(out, 1, note);
+        if (note.offset < HeaderSize) PutNote(out, 1, note);
 }
 
 // One line of the banner, [from, to), quoted; a long line goes out in pieces.
@@ -321,12 +318,12 @@ void PutBannerLine(Listing& out, const Image& image, Offset from, Offset to) {
 
 // The banner as text, one line per line of it.
 void PutBanner(Listing& out, const Image& image, const File& f) {
-    if (f.bannerEnd <= 128) return;
+    if (f.bannerEnd <= HeaderSize) return;
     Put(out, "");
-    Put(out, "Banner at 000080, " + std::to_string(f.bannerEnd - 128) + " bytes" +
+    Put(out, "Banner at " + OffsetText(HeaderSize) + ", " + std::to_string(f.bannerEnd - HeaderSize) + " bytes" +
                  (f.compilerBanner ? "" : " (not this compiler's banner)"));
-    Offset lineStart = 128;
-    for (Offset at = 128; at < f.bannerEnd; ++at) {
+    Offset lineStart = HeaderSize;
+    for (Offset at = HeaderSize; at < f.bannerEnd; ++at) {
         bool lineEnd = image.U8(at) == '\n' || at + 1 == f.bannerEnd;
         if (!lineEnd) continue;
         PutBannerLine(out, image, lineStart, at + 1);
@@ -365,7 +362,7 @@ bool WriteListing(const Image& image, const File& f, const std::string& name, Te
                      " by its shorter description");
     }
     for (const Note& note : f.notes)
-        if (note.offset >= 128) PutNote(out, 0, note);
+        if (note.offset >= HeaderSize) PutNote(out, 0, note);
     return !out.marked;
 }
 

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "records.h"
+
 namespace dump {
 
 using Offset = uint64_t;                // file offset; wide, so sums never wrap
@@ -116,15 +118,15 @@ struct Statement {
     std::vector<Line> lines;            // continuation lines
     bool closed = false;                // a "/" line ends it
     std::string problem;                // why no statement writes exactly these bytes
-    unsigned accepts = 1;               // drawing states that accept it (bits)
-    int enters = -1;                    // drawing state it enters, -1 = none
+    unsigned accepts = rec::InIdle;     // drawing states that accept it (bits)
+    int enters = rec::KeepState;        // drawing state it enters
 };
 
 // Drawing states of the object section, as bits of Statement::accepts.
-constexpr unsigned InIdle = 1;          // no drawing open
-constexpr unsigned InSurface = 2;       // after Surface (state 5)
-constexpr unsigned InLine = 4;          // after MoveTo (state 7)
-constexpr unsigned InDraw = 8;          // after MoveToPt (state 16)
+using rec::InDraw;
+using rec::InIdle;
+using rec::InLine;
+using rec::InSurface;
 
 // A statement as the readers fill it in: the head of a Statement, and its
 // words and lines packed into buffers that are kept from one statement to
@@ -163,7 +165,7 @@ struct PackedStatement {
     bool closed = false;
     std::string problem;
     unsigned accepts = InIdle;
-    int enters = -1;
+    int enters = rec::KeepState;
     bool textWanted = true;             // false: only lengths and keywords are wanted
     bool shownWanted = true;            // false: the listing's own texts are left out
     std::string chars;                  // the texts: [0, used), the rest is room

@@ -1,17 +1,23 @@
 // The records of the object section, the area section and the block
 // sections, read back into the statements that write them.
 //
-// The object section's records are found by their first byte in one table,
-// one row per statement, each row naming the routine that reads its record
-// shape. Two first bytes have two rows: 05 is Surface (05 00) or FarJump05
-// (12 bytes), 08 is EndSurface (08 00) or FarJump08; ChooseRecord says which.
+// The object section's records are found by their first byte. Each
+// statement of the object tables (records.h) that writes a record of its
+// own has a reader here, named by its keyword; the reader takes the
+// record's opcode, size, field offsets, defaults and words from the
+// statement's row. Two first bytes have two readers: 05 is Surface (05 00)
+// or FarJump05 (12 bytes), 08 is EndSurface (08 00) or FarJump08;
+// ChooseRecord says which.
 //
 // A reader checks the record's shape first and then adds its words; when
 // only the lengths are wanted (a layout walk), it stops after the shape.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
+#include "records.h"
 #include "vistac.h"
 #include "vistacdump_model.h"
 
@@ -19,9 +25,11 @@ namespace dump {
 
 namespace {
 
-// A record being read: its start and the end of the bytes it may use.
+// A record being read: its statement's row, its start and the end of the
+// bytes it may use.
 struct RecordView {
     const Image& image;
+    const rec::Statement& row;
     Offset start;
     Offset bound;
 
@@ -36,6 +44,8 @@ struct RecordView {
             if (U8(offset + i) != 0) return false;
         return true;
     }
+    Offset Size() const { return static_cast<Offset>(row.size); }
+    Offset Entry() const { return static_cast<Offset>(row.entry); }
 };
 
 using ReadFunction = bool (*)(const RecordView& r, PackedStatement& s);
@@ -47,9 +57,9 @@ void RequireZero(const RecordView& r, PackedStatement& s, Offset offset, Offset 
                           HexBytes(r.image.Bytes(r.At(offset)), static_cast<size_t>(count)));
 }
 
-// A record whose opcode is a 16-bit word: fits `length` bytes, high byte 0.
-bool OpcodeWord(const RecordView& r, PackedStatement& s, Offset length) {
-    if (!r.Fits(length)) {
+// A record whose opcode is a 16-bit word: fits its size, high byte 0.
+bool OpcodeWord(const RecordView& r, PackedStatement& s) {
+    if (!r.Fits(r.Size())) {
         s.problem = "the record runs past " + OffsetText(r.bound);
         return false;
     }
@@ -57,13 +67,13 @@ bool OpcodeWord(const RecordView& r, PackedStatement& s, Offset length) {
         s.problem = "the byte after the opcode is not 0";
         return false;
     }
-    s.length = length;
+    s.length = r.Size();
     return true;
 }
 
-// A list of `count` entries of `size` bytes behind a header of `head` bytes.
-bool ListFits(const RecordView& r, PackedStatement& s, Offset head, Offset count, Offset size) {
-    Offset length = head + count * size;
+// A list of `count` entries behind the record's head.
+bool ListFits(const RecordView& r, PackedStatement& s, Offset count) {
+    Offset length = r.Size() + count * r.Entry();
     if (!r.Fits(length)) {
         s.problem = "a list of " + std::to_string(count) + " entries runs past " + OffsetText(r.bound);
         return false;
@@ -83,32 +93,43 @@ void AddNumberLines(const RecordView& r, PackedStatement& s, Offset from, Offset
     }
 }
 
+// Adds the 16-bit numbers at `from`, one word per label.
+void AddNumbers(const RecordView& r, PackedStatement& s, Offset from, std::initializer_list<std::string_view> labels) {
+    for (std::string_view label : labels) {
+        AddNumber(s, label, r.S16(from));
+        from += 2;
+    }
+}
+
+// The jump of a record with a distance field.
+void AddDistance(const RecordView& r, PackedStatement& s) { AddJump(s, r.start, r.U16(rec::JumpDistance)); }
+
 // Stop: a single 0 byte.
-bool ReadStop(const RecordView&, PackedStatement& s) {
-    s.length = 1;
+bool ReadStop(const RecordView& r, PackedStatement& s) {
+    s.length = r.Size();
     return true;
 }
 
-bool ReadOpcodeOnly(const RecordView& r, PackedStatement& s) { return OpcodeWord(r, s, 2); }
+bool ReadOpcodeOnly(const RecordView& r, PackedStatement& s) { return OpcodeWord(r, s); }
 
 // MoveToPt, DrawToPt, Brightness: the opcode and one 16-bit value.
 bool ReadValue(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 4)) return false;
-    AddNumber(s, "", r.S16(2));
+    if (!OpcodeWord(r, s)) return false;
+    AddNumber(s, "", r.S16(rec::ValueAt));
     return true;
 }
 
 // MoveTo, LineTo, Dot and the other triples: three 16-bit values.
 bool ReadTriple(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 8)) return false;
-    for (Offset at : {2, 4, 6}) AddNumber(s, "", r.S16(at));
+    if (!OpcodeWord(r, s)) return false;
+    AddNumbers(r, s, rec::TripleAt, {"", "", ""});
     return true;
 }
 
 // Jump, Call16, Call and the other calls: a distance.
 bool ReadJump(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 4)) return false;
-    AddJump(s, r.start, r.U16(2));
+    if (!OpcodeWord(r, s)) return false;
+    AddDistance(r, s);
     return true;
 }
 
@@ -116,46 +137,50 @@ bool ReadJump(const RecordView& r, PackedStatement& s) {
 // the range, in its class of opcode), or 0 when there is none; the fixed
 // variants then write the byte as it is.
 int FarJumpKilometres(uint8_t opcode, uint8_t rangeByte) {
-    auto classOf = [](int km) { return km > 69 ? 0x0B : km > 22 ? 0x08 : 0x05; };
     for (int km : {2 * rangeByte, 2 * rangeByte + 1})
-        if (km >= 1 && km <= 255 && classOf(km) == opcode) return km;
+        if (km >= 1 && km <= rec::MaxFarRange && rec::FarJumpOpcode(km) == opcode) return km;
     return 0;
 }
 
-// The FarJump family: latitude, longitude, range byte, distance at +10.
+// The FarJump family: latitude, longitude, range byte and distance.
 bool ReadFarJump(const RecordView& r, PackedStatement& s) {
-    if (!r.Fits(12)) {
+    if (!r.Fits(r.Size())) {
         s.problem = "the record runs past " + OffsetText(r.bound);
         return false;
     }
-    s.length = 12;
-    uint8_t opcode = r.U8(0), rangeByte = r.U8(9);
+    s.length = r.Size();
+    uint8_t opcode = r.U8(0), rangeByte = r.U8(rec::FarJumpRange);
     int km = FarJumpKilometres(opcode, rangeByte);
     if (km) s.keyword = "FarJump";
     if (!s.textWanted) return true;
-    AddLat(s, "lat", r.image, r.At(1), "Lm");
-    AddLon(s, "lon", r.image, r.At(5), "Du");
+    AddLat(s, "lat", r.image, r.At(rec::FarJumpLat), "Lm");
+    AddLon(s, "lon", r.image, r.At(rec::FarJumpLon), "Du");
     if (km) {
         s.AddWord("range", std::to_string(km), std::to_string(km) + "km");
     } else {
         AddHex(s, "range", rangeByte);
     }
-    AddJump(s, r.start, r.U16(10));
+    AddJump(s, r.start, r.U16(rec::FarJumpDistance));
     return true;
 }
 
-// Bitmap name [a] [c] [b]: trailing parameters at their defaults are left out.
-bool ReadBitmap(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 24)) return false;
-    if (!s.textWanted) return true;
-    RequireZero(r, s, 2, 2);
-    RequireZero(r, s, 22, 2);
-    std::string name = NameFieldWord(r.image.Bytes(r.At(10)));
+// The name word of a name field at `at`, quoted; a problem when no word gives it.
+void AddNameField(const RecordView& r, PackedStatement& s, Offset at) {
+    std::string name = NameFieldWord(r.image.Bytes(r.At(at)));
     if (name.empty()) SetProblem(s, "the name field has no file name");
-    std::string_view field(reinterpret_cast<const char*>(r.image.Bytes(r.At(10))), 12);
+    std::string_view field(reinterpret_cast<const char*>(r.image.Bytes(r.At(at))), rec::NameFieldSize);
     s.AddQuotedWord("name", name.empty() ? "?" : name, field);
-    int16_t values[3] = {r.S16(4), r.S16(8), r.S16(6)};  // parameters 2, 3, 4
-    const int16_t defaults[3] = {0, 0, 1};
+}
+
+// Bitmap name [p2] [p3] [p4]: trailing parameters at their defaults are left out.
+bool ReadBitmap(const RecordView& r, PackedStatement& s) {
+    if (!OpcodeWord(r, s)) return false;
+    if (!s.textWanted) return true;
+    RequireZero(r, s, rec::JumpDistance, 2);
+    RequireZero(r, s, rec::BitmapName + rec::NameFieldSize, 2);
+    AddNameField(r, s, rec::BitmapName);
+    int16_t values[3] = {r.S16(rec::BitmapP2), r.S16(rec::BitmapP3), r.S16(rec::BitmapP4)};
+    const int16_t defaults[3] = {0, 0, rec::BitmapP4Default};
     const std::string_view labels[3] = {"p2", "p3", "p4"};
     bool trailing[3];                   // this one and all behind it at their defaults
     for (int i = 2; i >= 0; --i) trailing[i] = values[i] == defaults[i] && (i == 2 || trailing[i + 1]);
@@ -163,387 +188,444 @@ bool ReadBitmap(const RecordView& r, PackedStatement& s) {
     return true;
 }
 
-// Palette name: the name field at +2.
+// Palette name: the name field and a 0 word.
 bool ReadPalette(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 16)) return false;
+    if (!OpcodeWord(r, s)) return false;
     if (!s.textWanted) return true;
-    RequireZero(r, s, 14, 2);
-    std::string name = NameFieldWord(r.image.Bytes(r.At(2)));
-    if (name.empty()) SetProblem(s, "the name field has no file name");
-    std::string_view field(reinterpret_cast<const char*>(r.image.Bytes(r.At(2))), 12);
-    s.AddQuotedWord("name", name.empty() ? "?" : name, field);
+    RequireZero(r, s, rec::PaletteName + rec::NameFieldSize, 2);
+    AddNameField(r, s, rec::PaletteName);
     return true;
 }
 
 // SetVar var value: two hexadecimal words.
 bool ReadSetVar(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 6)) return false;
-    AddHex(s, "var", r.U16(2));
-    AddHex(s, "value", r.U16(4));
+    if (!OpcodeWord(r, s)) return false;
+    AddHex(s, "var", r.U16(rec::SetVarVar));
+    AddHex(s, "value", r.U16(rec::SetVarValue));
     return true;
 }
 
 // VarRangeJump type min max tag.
 bool ReadVarRangeJump(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 10)) return false;
-    AddNumber(s, "type", r.S16(4));
-    AddNumber(s, "min", r.S16(6));
-    AddNumber(s, "max", r.S16(8));
-    AddJump(s, r.start, r.U16(2));
+    if (!OpcodeWord(r, s)) return false;
+    AddNumbers(r, s, rec::JumpValues, {"type", "min", "max"});
+    AddDistance(r, s);
     return true;
 }
 
 // VecRangeJump vE vA vN range tag, the range 32-bit.
 bool ReadVecRangeJump(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 14)) return false;
-    AddNumber(s, "vE", r.S16(4));
-    AddNumber(s, "vA", r.S16(6));
-    AddNumber(s, "vN", r.S16(8));
-    AddNumber(s, "range", r.S32(10));
-    AddJump(s, r.start, r.U16(2));
+    if (!OpcodeWord(r, s)) return false;
+    AddNumbers(r, s, rec::JumpValues, {"vE", "vA", "vN"});
+    AddNumber(s, "range", r.S32(rec::VecRangeJumpRange));
+    AddDistance(r, s);
     return true;
 }
 
-// Points, VecPoints: the first point number, then one line per point.
-bool ReadPointList(const RecordView& r, PackedStatement& s, Offset entrySize) {
-    if (!OpcodeWord(r, s, 6)) return false;
-    Offset count = r.U16(4);
-    AddNumber(s, "first", r.S16(2));
+// Points, VecPoints: the first point number, then one line per entry.
+bool ReadPointList(const RecordView& r, PackedStatement& s) {
+    if (!OpcodeWord(r, s)) return false;
+    Offset count = r.U16(rec::PointListCount);
+    AddNumber(s, "first", r.S16(rec::PointListFirst));
     AddCount(s, static_cast<long long>(count));
-    if (!ListFits(r, s, 6, count, entrySize)) return false;
-    AddNumberLines(r, s, 6, count * entrySize / 2, entrySize / 2);
+    if (!ListFits(r, s, count)) return false;
+    AddNumberLines(r, s, r.Size(), count * r.Entry() / 2, r.Entry() / 2);
     return true;
 }
-
-bool ReadPoints(const RecordView& r, PackedStatement& s) { return ReadPointList(r, s, 6); }
-
-bool ReadVecPoints(const RecordView& r, PackedStatement& s) { return ReadPointList(r, s, 12); }
 
 constexpr Offset NumbersPerLine = 16;
 
+// The count of a polygon head.
+Offset PolyCountOf(const RecordView& r, PackedStatement& s) {
+    Offset count = r.U16(rec::PolyCount);
+    AddCount(s, static_cast<long long>(count));
+    return count;
+}
+
 // VecPoly: centre and vector, then the point numbers.
 bool ReadVecPoly(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 16)) return false;
-    Offset count = r.U16(2);
-    AddCount(s, static_cast<long long>(count));
-    const std::string_view labels[] = {"dE", "dA", "dN", "vE", "vA", "vN"};
-    for (int i = 0; i < 6; ++i) AddNumber(s, labels[i], r.S16(4 + 2 * i));
-    if (!ListFits(r, s, 16, count, 2)) return false;
-    AddNumberLines(r, s, 16, count, NumbersPerLine);
+    if (!OpcodeWord(r, s)) return false;
+    Offset count = PolyCountOf(r, s);
+    AddNumbers(r, s, rec::PolyVector, {"dE", "dA", "dN"});
+    AddNumbers(r, s, rec::VecPolyVector, {"vE", "vA", "vN"});
+    if (!ListFits(r, s, count)) return false;
+    AddNumberLines(r, s, r.Size(), count, NumbersPerLine);
     return true;
 }
 
-// ShadedPoly, 3DPoly, TextureWindow: vector and distance, point numbers.
+// A plane polygon's head: its count, vector and 32-bit distance (labelled
+// `last`); the count is returned.
+Offset PlanePolyHead(const RecordView& r, PackedStatement& s, std::string_view last) {
+    Offset count = PolyCountOf(r, s);
+    AddNumbers(r, s, rec::PolyVector, {"vE", "vA", "vN"});
+    AddNumber(s, last, r.S32(rec::PlanePolyDistance));
+    return count;
+}
+
+// ShadedPoly, 3DPoly, TextureWindow: vector and distance (TextureWindow:
+// range), then the point numbers.
 bool ReadPlanePoly(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 14)) return false;
-    Offset count = r.U16(2);
-    AddCount(s, static_cast<long long>(count));
-    AddNumber(s, "vE", r.S16(4));
-    AddNumber(s, "vA", r.S16(6));
-    AddNumber(s, "vN", r.S16(8));
-    AddNumber(s, r.U8(0) == 0x27 ? "range" : "dist", r.S32(10));
-    if (!ListFits(r, s, 14, count, 2)) return false;
-    AddNumberLines(r, s, 14, count, NumbersPerLine);
+    if (!OpcodeWord(r, s)) return false;
+    Offset count = PlanePolyHead(r, s, r.row.compile == CompileTextureWindow ? "range" : "dist");
+    if (!ListFits(r, s, count)) return false;
+    AddNumberLines(r, s, r.Size(), count, NumbersPerLine);
     return true;
 }
 
 // TexPoly, TexPoly7a: vector and distance, then point number, X, Y lines.
 bool ReadTexPoly(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 14)) return false;
-    Offset count = r.U16(2);
-    AddCount(s, static_cast<long long>(count));
-    AddNumber(s, "vE", r.S16(4));
-    AddNumber(s, "vA", r.S16(6));
-    AddNumber(s, "vN", r.S16(8));
-    AddNumber(s, "dist", r.S32(10));
-    if (!ListFits(r, s, 14, count, 6)) return false;
-    for (Offset i = 0; i < count; ++i) AddNumberLines(r, s, 14 + 6 * i, 3, 3);
+    if (!OpcodeWord(r, s)) return false;
+    Offset count = PlanePolyHead(r, s, "dist");
+    if (!ListFits(r, s, count)) return false;
+    Offset perEntry = r.Entry() / 2;
+    for (Offset i = 0; i < count; ++i) AddNumberLines(r, s, r.Size() + r.Entry() * i, perEntry, perEntry);
     return true;
 }
 
 // ShadedColor, LineColor, SurfaceColor: two colour bytes.
 bool ReadColor(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 4)) return false;
-    AddHex(s, "", r.U8(2));
-    AddHex(s, "", r.U8(3));
+    if (!OpcodeWord(r, s)) return false;
+    AddHex(s, "", r.U8(rec::ColorAt));
+    AddHex(s, "", r.U8(rec::ColorAt + 1));
     return true;
 }
 
 // RefPoint, RefPoint77: position, altitude, scale and a jump.
 bool ReadRefPoint(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 32)) return false;
+    if (!OpcodeWord(r, s)) return false;
     if (!s.textWanted) return true;
-    RequireZero(r, s, 4, 6);
-    RequireZero(r, s, 30, 2);
-    AddLat(s, "lat", r.image, r.At(14), "Mu");
-    AddLon(s, "lon", r.image, r.At(20), "Mu");
-    AddAlt(s, "alt", r.image, r.At(26), "Mu");
-    std::string scale = ScaleText(r.U16(10), r.U16(12));
-    if (scale.empty()) SetProblem(s, "the scale fields " + HexBytes(r.image.Bytes(r.At(10)), 4) + " have no scale");
+    constexpr Offset altEnd = rec::RefPointAlt + 4;
+    RequireZero(r, s, rec::JumpSize, rec::RefPointScale - rec::JumpSize);
+    RequireZero(r, s, altEnd, r.Size() - altEnd);
+    AddLat(s, "lat", r.image, r.At(rec::RefPointLat), "Mu");
+    AddLon(s, "lon", r.image, r.At(rec::RefPointLon), "Mu");
+    AddAlt(s, "alt", r.image, r.At(rec::RefPointAlt), "Mu");
+    std::string scale = ScaleText(r.U16(rec::RefPointScale), r.U16(rec::RefPointScale + 2));
+    if (scale.empty())
+        SetProblem(s, "the scale fields " + HexBytes(r.image.Bytes(r.At(rec::RefPointScale)), 4) + " have no scale");
     s.AddWord("scale", scale.empty() ? "?" : scale);
-    AddJump(s, r.start, r.U16(2));
+    AddDistance(r, s);
     return true;
 }
 
 // RotatedCall x y z tag: three angles and a call.
 bool ReadRotatedCall(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 10)) return false;
-    AddDeg(s, "x", r.image, r.At(4));
-    AddDeg(s, "y", r.image, r.At(6));
-    AddDeg(s, "z", r.image, r.At(8));
-    AddJump(s, r.start, r.U16(2));
+    if (!OpcodeWord(r, s)) return false;
+    Offset at = rec::JumpValues;
+    for (std::string_view axis : {"x", "y", "z"}) {
+        AddDeg(s, axis, r.image, r.At(at));
+        at += rec::AngleSize;
+    }
+    AddDistance(r, s);
     return true;
 }
 
 // DotLine: two points and the number of dots.
 bool ReadDotLine(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 16)) return false;
-    const std::string_view labels[] = {"from dE", "from dA", "from dN", "to dE", "to dA", "to dN", "dots"};
-    for (int i = 0; i < 7; ++i) AddNumber(s, labels[i], r.S16(2 + 2 * i));
+    if (!OpcodeWord(r, s)) return false;
+    AddNumbers(r, s, rec::DotLineFrom, {"from dE", "from dA", "from dN"});
+    AddNumbers(r, s, rec::DotLineTo, {"to dE", "to dA", "to dN"});
+    AddNumber(s, "dots", r.S16(rec::DotLineDots));
     return true;
 }
 
 // JumpOnVarNot type value tag.
 bool ReadJumpOnVarNot(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 8)) return false;
-    AddNumber(s, "type", r.S16(4));
-    AddNumber(s, "value", r.S16(6));
-    AddJump(s, r.start, r.U16(2));
+    if (!OpcodeWord(r, s)) return false;
+    AddNumbers(r, s, rec::JumpValues, {"type", "value"});
+    AddDistance(r, s);
     return true;
 }
 
 // Building: the two optional last parameters are left out at their defaults.
 bool ReadBuilding(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 18)) return false;
+    if (!OpcodeWord(r, s)) return false;
     if (!s.textWanted) return true;
-    const std::string_view labels[] = {"dE", "dA", "dN", "height", "width", "length"};
-    for (int i = 0; i < 6; ++i) AddNumber(s, labels[i], r.S16(6 + 2 * i));
-    int16_t seventh = r.S16(2), eighth = r.S16(4);
-    bool eighthLeftOut = eighth == 31;
+    AddNumbers(r, s, rec::BuildingBox, {"dE", "dA", "dN", "height", "width", "length"});
+    int16_t seventh = r.S16(rec::BuildingP7), eighth = r.S16(rec::BuildingP8);
+    bool eighthLeftOut = eighth == rec::BuildingP8Default;
     s.AddWord("p7", std::to_string(seventh), {}, eighthLeftOut && seventh == 0);
     s.AddWord("p8", std::to_string(eighth), {}, eighthLeftOut);
     return true;
 }
 
-// RunwayCall: only its ten fixed bytes.
+// RunwayCall: only its fixed bytes.
 bool ReadRunwayCall(const RecordView& r, PackedStatement& s) {
-    static const uint8_t fixed[] = {0x74, 0, 10, 0, 24, 0, 13, 0, 70, 0};
-    if (!r.Fits(sizeof fixed) || std::memcmp(r.image.Bytes(r.start), fixed, sizeof fixed) != 0) {
+    bool fixed = r.Fits(r.Size()) && r.U8(0) == r.row.opcode && r.U8(1) == 0;
+    for (size_t i = 0; fixed && i < std::size(rec::RunwayCallWords); ++i)
+        fixed = r.U16(rec::OpcodeSize + 2 * i) == rec::RunwayCallWords[i];
+    if (!fixed) {
         s.problem = "the bytes are not the record's ten fixed bytes";
         return false;
     }
-    s.length = sizeof fixed;
+    s.length = r.Size();
     return true;
 }
 
-// RoadMoveTo, RoadMoveTo2, TaxiMoveTo dE dA dN dW: delta W comes first.
+// RoadMoveTo, RoadMoveTo2, TaxiMoveTo dE dA dN dW: the width comes first.
 bool ReadRoadMoveTo(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 10)) return false;
-    AddNumber(s, "dE", r.S16(4));
-    AddNumber(s, "dA", r.S16(6));
-    AddNumber(s, "dN", r.S16(8));
-    AddNumber(s, "dW", r.S16(2));
+    if (!OpcodeWord(r, s)) return false;
+    AddNumbers(r, s, rec::RoadMoveToPoint, {"dE", "dA", "dN"});
+    AddNumber(s, "dW", r.S16(rec::RoadMoveToWidth));
     return true;
 }
 
 // ---- Runway ------------------------------------------------------------------
 
-// A code of a runway field and the word that sets it.
-struct CodeWord {
-    unsigned code;
-    const char* word;
-};
-
-constexpr CodeWord SurfaceWords[] = {{0, "Mud"}, {1, "Concrete"}, {2, "Asphalt"}, {3, "Grass"}};
-constexpr CodeWord ApproachWords[] = {{0, "none"}, {1, "flash"}, {2, "MALSF"}, {3, "MALSR"}, {6, "ALSF-1"},
-                                      {7, "ALSF-2"}, {8, "running"}, {9, "09"}, {10, "ICAO3"}};
-constexpr CodeWord EdgeWords[] = {{0, "Off"}, {1, "On"}, {2, "HIRL"}};
-
 // The word of a code, or null.
 template <size_t N>
-const char* WordOf(const CodeWord (&table)[N], unsigned code) {
-    for (const CodeWord& entry : table)
+const char* WordOf(const rec::WordCode (&table)[N], unsigned code) {
+    for (const rec::WordCode& entry : table)
         if (entry.code == code) return entry.word;
     return nullptr;
 }
 
-// Adds a runway sub-statement line for the field at `offset`.
-void AddRunwayLine(const RecordView& r, PackedStatement& s, Offset offset, std::initializer_list<std::string> words,
-                   bool standard) {
-    s.BeginLine(r.At(offset), standard);
-    for (const std::string& word : words) s.AddWord("", word);
-}
-
-// The runway identifier word: the number, then L, R or C for bits 6 and 7.
+// The runway identifier word: the number, then L, R or C for its side bits.
 std::string RunwayIdWord(uint8_t identifier) {
-    static const char* const sides[] = {"", "L", "R", "C"};
-    unsigned side = identifier >> 6;
-    return std::to_string(side ? identifier & 0x3F : identifier) + sides[side];
+    constexpr uint8_t sideBits = rec::CentreSide;
+    const char* side = "";
+    if ((identifier & sideBits) == rec::LeftSide) side = "L";
+    if ((identifier & sideBits) == rec::RightSide) side = "R";
+    if ((identifier & sideBits) == rec::CentreSide) side = "C";
+    return std::to_string(*side ? identifier & ~sideBits & 0xFF : identifier) + side;
 }
 
-// The displaced threshold of one end and its second value (0 when absent).
-void AddThreshold(const RecordView& r, PackedStatement& s, const char* end, Offset threshold) {
-    int16_t displaced = r.S16(threshold), second = r.S16(threshold + 2);
-    if (second != 0)
-        AddRunwayLine(r, s, threshold, {"DisplacedThreshold", end, std::to_string(displaced), std::to_string(second)},
-                      false);
-    else
-        AddRunwayLine(r, s, threshold, {"DisplacedThreshold", end, std::to_string(displaced)}, displaced == 0);
-}
+// One sub-statement's field: where it is and the end word, if it has one.
+struct RunwayFieldAt {
+    const rec::Statement* statement;
+    const rec::RunwayField* field;
+    Offset offset;
+    const char* end;                    // null: the field has no end
+};
 
-// The sub-statements of one runway end block, at `block`.
-void AddRunwayEnd(const RecordView& r, PackedStatement& s, const char* end, Offset block) {
-    uint8_t lights = r.U8(block);
-    if ((lights & ~0x41u) != 0)
-        SetProblem(s, "threshold lights " + HexBytes(r.image.Bytes(r.At(block)), 1) + " have no word");
-    std::string onOff = lights & 1 ? "On" : "Off";
-    if (lights & 0x40)
-        AddRunwayLine(r, s, block, {"ThresholdLights", end, onOff, "REIL"}, false);
-    else
-        AddRunwayLine(r, s, block, {"ThresholdLights", end, onOff}, lights == 1);
-    const char* approach = WordOf(ApproachWords, r.U8(block + 1));
-    if (!approach) SetProblem(s, "approach lights code " + std::to_string(r.U8(block + 1)) + " has no word");
-    AddRunwayLine(r, s, block + 1, {"ApproachLights", end, approach ? approach : "?"}, r.U8(block + 1) == 2);
-    AddRunwayLine(r, s, block + 2, {"Strobes", end, std::to_string(r.U8(block + 2))}, r.U8(block + 2) == 16);
-    AddRunwayLine(r, s, block + 3, {"VASI", end, std::to_string(r.U8(block + 3))}, r.U8(block + 3) == 0);
-    std::string slope = DegText(r.image.Bytes(r.At(block + 4)));
-    if (slope.empty()) SetProblem(s, "VASI slope has no text");
-    AddRunwayLine(r, s, block + 4, {"VASISlope", end, slope.empty() ? "?" : slope}, r.U16(block + 4) == 0);
-    const char* offsets[] = {"VASIOffsetX", "VASIOffsetY", "VASISpace"};
-    for (int i = 0; i < 3; ++i) {
-        int16_t value = r.S16(block + 6 + 2 * i);
-        AddRunwayLine(r, s, block + 6 + 2 * i, {offsets[i], end, std::to_string(value)}, value == 0);
+// The line of one field; `standard` when its bytes are the record's defaults.
+void AddRunwayField(const RecordView& r, PackedStatement& s, const RunwayFieldAt& at) {
+    Offset offset = at.offset;
+    auto width = static_cast<size_t>(rec::FieldWidth(at.field->value));
+    bool standard = std::memcmp(r.image.Bytes(r.At(offset)), rec::RunwayDefaults + (offset - rec::RunwayDefaultsAt),
+                                width) == 0;
+    std::string keyword = at.statement->keyword;
+    auto line = [&](std::initializer_list<std::string> values, bool isStandard) {
+        s.BeginLine(r.At(offset), isStandard);
+        s.AddWord("", keyword);
+        if (at.end) s.AddWord("", at.end);
+        for (const std::string& value : values) s.AddWord("", value);
+    };
+    switch (at.field->value) {
+        case rec::RunwayValue::Word: return line({std::to_string(r.S16(offset))}, standard);
+        case rec::RunwayValue::Byte: return line({std::to_string(r.U8(offset))}, standard);
+        case rec::RunwayValue::Identifier: return line({RunwayIdWord(r.U8(offset))}, standard);
+        case rec::RunwayValue::EdgeLight: {
+            uint16_t edge = r.U16(offset);
+            const char* mode = WordOf(rec::EdgeLightWords, edge & ~unsigned{rec::CenterLineBit});
+            if (!mode) SetProblem(s, "edge lights " + std::to_string(edge) + " have no word");
+            if (edge & rec::CenterLineBit) return line({mode ? mode : "?", "-", rec::CenterLineWord}, false);
+            return line({mode ? mode : "?"}, standard);
+        }
+        case rec::RunwayValue::Surface: {
+            const char* surface = WordOf(rec::SurfaceWords, r.U16(offset));
+            if (!surface) SetProblem(s, "surface " + std::to_string(r.U16(offset)) + " has no word");
+            return line({surface ? surface : "?"}, standard);
+        }
+        case rec::RunwayValue::Threshold: {
+            int16_t displaced = r.S16(offset), second = r.S16(offset + 2);
+            if (second != 0) return line({std::to_string(displaced), std::to_string(second)}, false);
+            return line({std::to_string(displaced)}, standard);
+        }
+        case rec::RunwayValue::ThresholdLights: {
+            uint8_t lights = r.U8(offset);
+            if ((lights & ~(1u | rec::ReilBit)) != 0)
+                SetProblem(s, "threshold lights " + HexBytes(r.image.Bytes(r.At(offset)), 1) + " have no word");
+            const char* onOff = WordOf(rec::ThresholdLightWords, lights & 1u);
+            if (lights & rec::ReilBit) return line({onOff, rec::ReilWord}, false);
+            return line({onOff}, standard);
+        }
+        case rec::RunwayValue::ApproachLights: {
+            // Any other word writes 0, which the listing calls "none".
+            const char* approach = r.U8(offset) == 0 ? "none" : WordOf(rec::ApproachLightWords, r.U8(offset));
+            if (!approach) SetProblem(s, "approach lights code " + std::to_string(r.U8(offset)) + " has no word");
+            return line({approach ? approach : "?"}, standard);
+        }
+        case rec::RunwayValue::Slope: {
+            std::string slope = DegText(r.image.Bytes(r.At(offset)));
+            if (slope.empty()) SetProblem(s, "VASI slope has no text");
+            return line({slope.empty() ? "?" : slope}, standard);
+        }
     }
 }
+
+// The fields of the sub-statements in the order they lie in the record; an
+// end statement has a field at each end.
+struct RunwayLayout {
+    RunwayFieldAt fields[2 * std::size(rec::RunwayFields)] = {};
+    size_t count = 0;
+    RunwayLayout() {
+        for (const rec::Statement& statement : rec::RunwayStatements) {
+            const rec::RunwayField& field = rec::RunwayFields[statement.opcode];
+            if (!field.selectsEnd) {
+                fields[count++] = {&statement, &field, static_cast<Offset>(field.nearOffset), nullptr};
+                continue;
+            }
+            fields[count++] = {&statement, &field, static_cast<Offset>(field.nearOffset), rec::NearWord};
+            fields[count++] = {&statement, &field, static_cast<Offset>(field.farOffset), rec::FarWord};
+        }
+        std::stable_sort(fields, fields + count,
+                         [](const RunwayFieldAt& a, const RunwayFieldAt& b) { return a.offset < b.offset; });
+    }
+};
 
 // Runway lat lon alt heading, then one sub-statement line per field; the
 // lines that repeat a default are marked standard.
 bool ReadRunway(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s, 64)) return false;
+    if (!OpcodeWord(r, s)) return false;
     s.closed = true;
     if (!s.textWanted) return true;
-    AddLat(s, "lat", r.image, r.At(2), "Mu");
-    AddLon(s, "lon", r.image, r.At(8), "Mu");
-    AddAlt(s, "alt", r.image, r.At(14), "Mu");
-    RequireZero(r, s, 18, 2);
-    AddDeg(s, "heading", r.image, r.At(20));
-    AddRunwayLine(r, s, 22, {"Length", std::to_string(r.S16(22))}, r.S16(22) == 1000);
-    AddRunwayLine(r, s, 24, {"Width", std::to_string(r.S16(24))}, r.S16(24) == 100);
-    AddRunwayLine(r, s, 26, {"Markers", std::to_string(r.U8(26))}, r.U8(26) == 30);
-    AddRunwayLine(r, s, 27, {"ID", RunwayIdWord(r.U8(27))}, r.U8(27) == 0);
-    uint16_t edge = r.U16(28);
-    const char* mode = WordOf(EdgeWords, edge & ~0x40u);
-    if (!mode) SetProblem(s, "edge lights " + std::to_string(edge) + " have no word");
-    if (edge & 0x40)
-        AddRunwayLine(r, s, 28, {"EdgeLight", mode ? mode : "?", "-", "CenterLine"}, false);
-    else
-        AddRunwayLine(r, s, 28, {"EdgeLight", mode ? mode : "?"}, edge == 1);
-    const char* surface = WordOf(SurfaceWords, r.U16(30));
-    if (!surface) SetProblem(s, "surface " + std::to_string(r.U16(30)) + " has no word");
-    AddRunwayLine(r, s, 30, {"Surface", surface ? surface : "?"}, r.U16(30) == 2);
-    AddThreshold(r, s, "Near", 32);
-    AddThreshold(r, s, "Far", 36);
-    AddRunwayEnd(r, s, "Near", 40);
-    AddRunwayEnd(r, s, "Far", 52);
+    AddLat(s, "lat", r.image, r.At(rec::RunwayLat), "Mu");
+    AddLon(s, "lon", r.image, r.At(rec::RunwayLon), "Mu");
+    AddAlt(s, "alt", r.image, r.At(rec::RunwayAlt), "Mu");
+    RequireZero(r, s, rec::RunwayAlt + 4, rec::RunwayHeading - rec::RunwayAlt - 4);
+    AddDeg(s, "heading", r.image, r.At(rec::RunwayHeading));
+    static const RunwayLayout layout;
+    for (size_t i = 0; i < layout.count; ++i) AddRunwayField(r, s, layout.fields[i]);
     return true;
 }
 
 // ---- The table -----------------------------------------------------------------
 
-constexpr int NoState = -1;
-
-// One statement of the object section: the first byte of its record, the
-// routine that reads the record, and the drawing states around it.
-struct ObjectRecord {
-    uint8_t opcode;
+// The reader of each statement that writes a record of its own. ORDER: for
+// the first bytes 05 and 08 the drawing record comes first.
+struct RecordReading {
     std::string_view keyword;
     ReadFunction read;
-    unsigned accepts;
-    int enters;
+};
+constexpr RecordReading Readings[] = {
+    {"Stop", ReadStop},
+    {"Surface", ReadOpcodeOnly},
+    {"FarJump05", ReadFarJump},
+    {"MoveTo", ReadTriple},
+    {"LineTo", ReadTriple},
+    {"EndSurface", ReadOpcodeOnly},
+    {"FarJump08", ReadFarJump},
+    {"FarJump0B", ReadFarJump},
+    {"Jump", ReadJump},
+    {"MoveToPt", ReadValue},
+    {"DrawToPt", ReadValue},
+    {"Call16", ReadJump},
+    {"Bitmap", ReadBitmap},
+    {"Palette", ReadPalette},
+    {"Points", ReadPointList},
+    {"VecPoly", ReadVecPoly},
+    {"TexPoly", ReadTexPoly},
+    {"Return", ReadOpcodeOnly},
+    {"Call", ReadJump},
+    {"VarRangeJump", ReadVarRangeJump},
+    {"VecRangeJump", ReadVecRangeJump},
+    {"SetVar", ReadSetVar},
+    {"TextureWindow", ReadPlanePoly},
+    {"VecPoints", ReadPointList},
+    {"ShadedPoly", ReadPlanePoly},
+    {"RefPoint", ReadRefPoint},
+    {"Brightness", ReadValue},
+    {"PerspectiveCall", ReadJump},
+    {"RotatedCall", ReadRotatedCall},
+    {"DotLine", ReadDotLine},
+    {"Dot", ReadTriple},
+    {"ConcavePoly", ReadOpcodeOnly},
+    {"JumpOnVarNot", ReadJumpOnVarNot},
+    {"3DPoly", ReadPlanePoly},
+    {"ShadowCall", ReadJump},
+    {"Runway", ReadRunway},
+    {"Building", ReadBuilding},
+    {"ShadedColor", ReadColor},
+    {"LineColor", ReadColor},
+    {"SurfaceColor", ReadColor},
+    {"TexPolyShading", ReadTriple},
+    {"RoadMoveTo", ReadRoadMoveTo},
+    {"RoadLineTo", ReadTriple},
+    {"RoadMoveTo2", ReadRoadMoveTo},
+    {"RoadLineTo2", ReadTriple},
+    {"TaxiMoveTo", ReadRoadMoveTo},
+    {"TaxiLineTo", ReadTriple},
+    {"RunwayCall", ReadRunwayCall},
+    {"Perspective", ReadOpcodeOnly},
+    {"RefPoint77", ReadRefPoint},
+    {"TexPoly7a", ReadTexPoly},
 };
 
-// ORDER: by first byte; for 05 and 08 the drawing record comes first.
-constexpr ObjectRecord ObjectRecords[] = {
-    {0x00, "Stop", ReadStop, InIdle, NoState},
-    {0x05, "Surface", ReadOpcodeOnly, InIdle, 5},
-    {0x05, "FarJump05", ReadFarJump, InIdle, NoState},
-    {0x06, "MoveTo", ReadTriple, InIdle, 7},
-    {0x07, "LineTo", ReadTriple, InLine, NoState},
-    {0x08, "EndSurface", ReadOpcodeOnly, InDraw, 0},
-    {0x08, "FarJump08", ReadFarJump, InIdle, NoState},
-    {0x0B, "FarJump0B", ReadFarJump, InIdle, NoState},
-    {0x0D, "Jump", ReadJump, InIdle, NoState},
-    {0x0F, "MoveToPt", ReadValue, InIdle | InSurface, 16},
-    {0x10, "DrawToPt", ReadValue, InDraw, NoState},
-    {0x16, "Call16", ReadJump, InIdle, NoState},
-    {0x18, "Bitmap", ReadBitmap, InIdle, NoState},
-    {0x19, "Palette", ReadPalette, InIdle, NoState},
-    {0x1A, "Points", ReadPoints, InIdle, NoState},
-    {0x1D, "VecPoly", ReadVecPoly, InIdle, NoState},
-    {0x20, "TexPoly", ReadTexPoly, InIdle, NoState},
-    {0x22, "Return", ReadOpcodeOnly, InIdle, NoState},
-    {0x23, "Call", ReadJump, InIdle, NoState},
-    {0x24, "VarRangeJump", ReadVarRangeJump, InIdle, NoState},
-    {0x25, "VecRangeJump", ReadVecRangeJump, InIdle, NoState},
-    {0x26, "SetVar", ReadSetVar, InIdle, NoState},
-    {0x27, "TextureWindow", ReadPlanePoly, InIdle, NoState},
-    {0x29, "VecPoints", ReadVecPoints, InIdle, NoState},
-    {0x2A, "ShadedPoly", ReadPlanePoly, InIdle, NoState},
-    {0x2F, "RefPoint", ReadRefPoint, InIdle, NoState},
-    {0x30, "Brightness", ReadValue, InIdle, NoState},
-    {0x32, "PerspectiveCall", ReadJump, InIdle, NoState},
-    {0x33, "RotatedCall", ReadRotatedCall, InIdle, NoState},
-    {0x35, "DotLine", ReadDotLine, InIdle, NoState},
-    {0x37, "Dot", ReadTriple, InIdle, NoState},
-    {0x38, "ConcavePoly", ReadOpcodeOnly, InIdle, NoState},
-    {0x39, "JumpOnVarNot", ReadJumpOnVarNot, InIdle, NoState},
-    {0x3E, "3DPoly", ReadPlanePoly, InIdle, NoState},
-    {0x3F, "ShadowCall", ReadJump, InIdle, NoState},
-    {0x44, "Runway", ReadRunway, InIdle, NoState},
-    {0x49, "Building", ReadBuilding, InIdle, NoState},
-    {0x50, "ShadedColor", ReadColor, InIdle, NoState},
-    {0x51, "LineColor", ReadColor, InIdle, NoState},
-    {0x52, "SurfaceColor", ReadColor, InIdle, NoState},
-    {0x68, "TexPolyShading", ReadTriple, InIdle, NoState},
-    {0x69, "RoadMoveTo", ReadRoadMoveTo, InIdle, NoState},
-    {0x6A, "RoadLineTo", ReadTriple, InIdle, NoState},
-    {0x6B, "RoadMoveTo2", ReadRoadMoveTo, InIdle, NoState},
-    {0x6C, "RoadLineTo2", ReadTriple, InIdle, NoState},
-    {0x6E, "TaxiMoveTo", ReadRoadMoveTo, InIdle, NoState},
-    {0x6F, "TaxiLineTo", ReadTriple, InIdle, NoState},
-    {0x74, "RunwayCall", ReadRunwayCall, InIdle, NoState},
-    {0x76, "Perspective", ReadOpcodeOnly, InIdle, NoState},
-    {0x77, "RefPoint77", ReadRefPoint, InIdle, NoState},
-    {0x7A, "TexPoly7a", ReadTexPoly, InIdle, NoState},
+// The row of an object statement, or null.
+constexpr const rec::Statement* RowOf(std::string_view keyword) {
+    for (const rec::Statement& row : rec::FirstTable)
+        if (keyword == row.keyword) return &row;
+    for (const rec::Statement& row : rec::SecondTable)
+        if (keyword == row.keyword) return &row;
+    return nullptr;
+}
+
+// The statements of the object tables that write no record of their own:
+// FarJump is read as the fixed variant of its range, tag lines and the ends
+// of drawings write nothing, and Link and Binary copy bytes of any shape.
+constexpr bool WritesNoRecord(const rec::Statement& row) {
+    return std::string_view(row.keyword) == "FarJump" || row.tagLine || !row.compile || row.size == rec::VariesInSize;
+}
+
+// True when every statement that writes a record has a reader.
+template <size_t N>
+constexpr bool AllRead(const rec::Statement (&table)[N]) {
+    for (const rec::Statement& row : table) {
+        bool read = WritesNoRecord(row);
+        for (const RecordReading& reading : Readings) read = read || reading.keyword == row.keyword;
+        if (!read) return false;
+    }
+    return true;
+}
+static_assert(AllRead(rec::FirstTable) && AllRead(rec::SecondTable), "a record of the object tables has no reader");
+
+// An object statement's row and its reader.
+struct ObjectRecord {
+    const rec::Statement* row;
+    ReadFunction read;
 };
 
-// The rows of each first byte: the first and, for 05 and 08, the second.
+// The readers of each first byte: the first and, for 05 and 08, the second.
 struct RowsByOpcode {
-    const ObjectRecord* rows[256][2] = {};
+    ObjectRecord rows[256][2] = {};
     constexpr RowsByOpcode() {
-        for (const ObjectRecord& row : ObjectRecords) {
-            auto& slot = rows[row.opcode];
-            (slot[0] ? slot[1] : slot[0]) = &row;
+        for (const RecordReading& reading : Readings) {
+            const rec::Statement* row = RowOf(reading.keyword);
+            if (!row) throw "a reader names no statement of the object tables";
+            auto& slot = rows[row->opcode];
+            (slot[0].row ? slot[1] : slot[0]) = {row, reading.read};
         }
     }
 };
 constexpr RowsByOpcode RowsOf{};
 
-// The first and, for 05 and 08, the second row of a first byte.
-const ObjectRecord* FindRow(uint8_t opcode, int which) { return RowsOf.rows[opcode][which]; }
-
-// True when 12 bytes from `at` can be a far jump: a latitude the encoder can
-// write and a distance that reaches past the record (or is still 0).
-bool LooksLikeFarJump(const Image& image, Offset at, Offset bound) {
-    if (bound - at < 12) return false;
-    int32_t latitude = image.S32(at + 1);
-    uint16_t distance = image.U16(at + 10);
-    return latitude <= 10001750 && latitude >= -10001750 && (distance == 0 || distance >= 12);
+// The first and, for 05 and 08, the second reader of a first byte.
+const ObjectRecord* FindRow(uint8_t opcode, int which) {
+    const ObjectRecord& found = RowsOf.rows[opcode][which];
+    return found.row ? &found : nullptr;
 }
 
-// The row that reads the record at `at`. 05 00 is Surface when a MoveToPt
-// (0F 00) follows, since only MoveToPt may follow Surface; 08 00 is
-// EndSurface after a MoveToPt or DrawToPt. Otherwise 05 and 08 begin a far
+constexpr uint8_t OpcodeOf(std::string_view keyword) { return RowOf(keyword)->opcode; }
+constexpr uint8_t SurfaceOpcode = OpcodeOf("Surface");
+constexpr uint8_t MoveToPtOpcode = OpcodeOf("MoveToPt");
+constexpr uint8_t DrawToPtOpcode = OpcodeOf("DrawToPt");
+
+// The largest latitude field "Lm" that the encoder writes: 90 degrees.
+constexpr int32_t MaxLatitudeLm = static_cast<int32_t>(90 * rec::LatScaleMetres + 1);
+
+// True when a far jump's bytes from `at` can be one: a latitude the encoder
+// can write and a distance that reaches past the record (or is still 0).
+bool LooksLikeFarJump(const Image& image, Offset at, Offset bound) {
+    if (bound - at < rec::FarJumpSize) return false;
+    int32_t latitude = image.S32(at + rec::FarJumpLat);
+    uint16_t distance = image.U16(at + rec::FarJumpDistance);
+    return latitude <= MaxLatitudeLm && latitude >= -MaxLatitudeLm && (distance == 0 || distance >= rec::FarJumpSize);
+}
+
+// The reader of the record at `at`. Surface (05 00) is taken when a
+// MoveToPt follows, since only MoveToPt may follow Surface; EndSurface
+// (08 00) after a MoveToPt or DrawToPt. Otherwise 05 and 08 begin a far
 // jump when the bytes look like one.
 const ObjectRecord* ChooseRecord(const Image& image, Offset at, Offset bound, int previous) {
     uint8_t opcode = image.U8(at);
@@ -551,8 +633,9 @@ const ObjectRecord* ChooseRecord(const Image& image, Offset at, Offset bound, in
     const ObjectRecord* second = FindRow(opcode, 1);
     if (!second) return first;
     bool drawing = bound - at >= 2 && image.U8(at + 1) == 0;
-    bool follows = opcode == 0x05 ? bound - at >= 4 && image.U8(at + 2) == 0x0F && image.U8(at + 3) == 0
-                                  : previous == 0x0F || previous == 0x10;
+    bool follows = opcode == SurfaceOpcode
+                       ? bound - at >= 4 && image.U8(at + 2) == MoveToPtOpcode && image.U8(at + 3) == 0
+                       : previous == MoveToPtOpcode || previous == DrawToPtOpcode;
     if (drawing && follows) return first;
     if (LooksLikeFarJump(image, at, bound)) return second;
     return drawing ? first : second;
@@ -581,22 +664,23 @@ bool RecordReader::Next(PackedStatement& s) {
 
 // The object record at the cursor; what no record explains becomes raw bytes.
 bool RecordReader::NextObjectRecord(PackedStatement& s) {
-    const ObjectRecord* row = ChooseRecord(image_, at_, to_, previous_);
+    const ObjectRecord* record = ChooseRecord(image_, at_, to_, previous_);
     s.Reset(at_);
-    if (!row) {
+    if (!record) {
         RawBytes(s, at_, to_, "no record begins with " + HexBytes(image_.Bytes(at_), 1));
         ended_ = true;
         return true;
     }
-    s.keyword = row->keyword;
-    s.accepts = row->accepts;
-    s.enters = row->enters;
-    if (!row->read(RecordView{image_, at_, to_}, s)) {
-        RawBytes(s, at_, to_, std::string(row->keyword) + ": " + s.problem);
+    const rec::Statement& row = *record->row;
+    s.keyword = row.keyword;
+    s.accepts = row.accepts;
+    s.enters = row.enters;
+    if (!record->read(RecordView{image_, row, at_, to_}, s)) {
+        RawBytes(s, at_, to_, std::string(row.keyword) + ": " + s.problem);
         ended_ = true;
         return true;
     }
-    previous_ = row->opcode;
+    previous_ = row.opcode;
     at_ += s.length;
     return true;
 }
@@ -651,32 +735,42 @@ std::string LineTextProblem(const std::string& keyword, const std::string& text,
 }
 
 
+// The row of a keyword in a statement table; the keyword must be there.
+template <size_t N>
+constexpr const rec::Statement& RowIn(const rec::Statement (&table)[N], std::string_view keyword) {
+    for (const rec::Statement& row : table)
+        if (keyword == row.keyword) return row;
+    throw "no such statement";
+}
+
 // Setup lat lon alt heading, and its Description line unless the text is
-// the default "undefined".
+// the default.
 bool RecordReader::NextAreaRecord(PackedStatement& s) {
     if (EndsObject(image_, at_)) return false;
-    RecordView r{image_, at_, to_};
-    Offset length = r.U16(1);
-    if (r.U8(0) != 3 || !r.Fits(3) || length < 28 || !r.Fits(length)) {
-        RawBytes(s, at_, to_, r.U8(0) != 3 ? "no record begins with " + HexBytes(image_.Bytes(at_), 1)
-                                           : "the Setup record's length runs past " + OffsetText(to_));
+    constexpr rec::SetupLayout setup = rec::Setup;
+    RecordView r{image_, RowIn(rec::AreaSection, "Setup"), at_, to_};
+    Offset length = r.U16(setup.length);
+    if (r.U8(0) != setup.opcode || !r.Fits(setup.length + 2) || length < setup.text + 1 || !r.Fits(length)) {
+        RawBytes(s, at_, to_, r.U8(0) != setup.opcode ? "no record begins with " + HexBytes(image_.Bytes(at_), 1)
+                                                      : "the Setup record's length runs past " + OffsetText(to_));
         ended_ = true;
         return true;
     }
     s.Reset(at_);
     s.length = length;
-    s.keyword = "Setup";
-    AddLat(s, "lat", image_, r.At(3), "Du");
-    AddLon(s, "lon", image_, r.At(7), "Du");
-    AddAlt(s, "alt", image_, r.At(11), "Du");
-    AddDeg(s, "heading", image_, r.At(15));
-    RequireZero(r, s, 17, 10);
-    std::string text(reinterpret_cast<const char*>(image_.Bytes(r.At(27))), static_cast<size_t>(length - 28));
+    s.keyword = r.row.keyword;
+    AddLat(s, "lat", image_, r.At(setup.lat), setup.unit);
+    AddLon(s, "lon", image_, r.At(setup.lon), setup.unit);
+    AddAlt(s, "alt", image_, r.At(setup.alt), setup.unit);
+    AddDeg(s, "heading", image_, r.At(setup.heading));
+    RequireZero(r, s, setup.heading + rec::AngleSize, setup.text - setup.heading - rec::AngleSize);
+    std::string text(reinterpret_cast<const char*>(image_.Bytes(r.At(setup.text))),
+                     static_cast<size_t>(length - setup.text - 1));
     if (r.U8(length - 1) != 0 || text.find('\0') != std::string::npos)
         SetProblem(s, "the description does not end at the record's end");
-    if (length != 37 || text != "undefined") {
+    if (length != static_cast<Offset>(setup.size) || text != setup.defaultText) {
         if (std::string why = LineTextProblem("Description", text, true); !why.empty()) SetProblem(s, why);
-        s.BeginLine(r.At(27), false);
+        s.BeginLine(r.At(setup.text), false);
         s.AddWord("", "Description");
         s.AddQuotedWord("", text, text);
     }
@@ -684,26 +778,27 @@ bool RecordReader::NextAreaRecord(PackedStatement& s) {
     return true;
 }
 
-// Block lon-unit selector2 selector3 type alt: 10 bytes, opcode 4.
+// Block lon-unit selector2 selector3 type alt.
 bool RecordReader::NextBlockRecord(PackedStatement& s) {
     if (EndsObject(image_, at_)) return false;
-    RecordView r{image_, at_, to_};
-    if (r.U8(0) != 4 || !r.Fits(10)) {
-        RawBytes(s, at_, to_, r.U8(0) != 4 ? "no record begins with " + HexBytes(image_.Bytes(at_), 1)
-                                           : "the Block record runs past " + OffsetText(to_));
+    constexpr rec::BlockLayout block = rec::Block;
+    RecordView r{image_, RowIn(rec::BlockSection, "Block"), at_, to_};
+    if (r.U8(0) != block.opcode || !r.Fits(r.Size())) {
+        RawBytes(s, at_, to_, r.U8(0) != block.opcode ? "no record begins with " + HexBytes(image_.Bytes(at_), 1)
+                                                      : "the Block record runs past " + OffsetText(to_));
         ended_ = true;
         return true;
     }
     s.Reset(at_);
-    s.length = 10;
-    s.keyword = "Block";
-    AddNumber(s, "lon", r.S16(1));
-    AddHex(s, "sel2", r.U8(3));
-    AddHex(s, "sel3", r.U8(4));
-    AddHex(s, "type", r.U16(5));
-    AddNumber(s, "alt", r.S16(8));
-    RequireZero(r, s, 7, 1);
-    at_ += 10;
+    s.length = r.Size();
+    s.keyword = r.row.keyword;
+    AddNumber(s, "lon", r.S16(block.lonUnit));
+    AddHex(s, "sel2", r.U8(block.selector2));
+    AddHex(s, "sel3", r.U8(block.selector3));
+    AddHex(s, "type", r.U16(block.type));
+    AddNumber(s, "alt", r.S16(block.alt));
+    RequireZero(r, s, block.alt - 1, 1);
+    at_ += r.Size();
     return true;
 }
 

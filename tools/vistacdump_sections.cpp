@@ -10,6 +10,7 @@
 // written. The objects come in the order of their targets, which a walk
 // finds in batches of at most BatchTargets, one pass over the list each.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -20,10 +21,10 @@ namespace dump {
 
 namespace {
 
-constexpr Offset HeaderSize = 128;
-constexpr char DefaultText[] = "undefined";         // a Setup record's text
-constexpr Offset SetupSize = 37;
-constexpr Offset SetupTextOffset = 27;
+constexpr Offset HeaderSize = rec::HeaderSize;
+constexpr const char* DefaultText = rec::Setup.defaultText;
+constexpr Offset SetupSize = rec::Setup.size;
+constexpr Offset SetupTextOffset = rec::Setup.text;
 constexpr size_t BatchTargets = size_t{1} << 19;
 constexpr size_t MaxKeptObjects = 4096;             // per section
 
@@ -38,39 +39,42 @@ struct RangeKind {
     EntryReader readEntry;
 };
 
-// LatRange lat lat: 9 bytes, 0x15, two "I2" latitudes, the object offset.
+// LatRange lat lat: two latitudes and the object offset.
 bool ReadObjectEntry(const Image& image, Offset at, Offset bound, RangeEntry& e) {
-    if (bound - at < 9) return false;
+    constexpr rec::RangeEntry entry = rec::LatRange;
+    if (bound - at < entry.size) return false;
     e.statement.Reset(at);
-    e.statement.length = 9;
+    e.statement.length = entry.size;
     e.statement.keyword = "LatRange";
-    AddLat(e.statement, "", image, at + 1, "I2");
-    AddLat(e.statement, "", image, at + 3, "I2");
-    e.pointerAt = at + 5;
+    AddLat(e.statement, "", image, at + rec::LatRangeFirst, rec::LatRangeUnit);
+    AddLat(e.statement, "", image, at + rec::LatRangeSecond, rec::LatRangeUnit);
+    e.pointerAt = at + entry.pointer;
     return true;
 }
 
-// LatRange n: 7 bytes, 0x16, a 16-bit number, the object offset.
+// LatRange n: a 16-bit number and the object offset.
 bool ReadBlockEntry(const Image& image, Offset at, Offset bound, RangeEntry& e) {
-    if (bound - at < 7) return false;
+    constexpr rec::RangeEntry entry = rec::BlockRange;
+    if (bound - at < entry.size) return false;
     e.statement.Reset(at);
-    e.statement.length = 7;
+    e.statement.length = entry.size;
     e.statement.keyword = "LatRange";
-    AddNumber(e.statement, "", image.S16(at + 1));
-    e.pointerAt = at + 3;
+    AddNumber(e.statement, "", image.S16(at + rec::BlockRangeValue));
+    e.pointerAt = at + entry.pointer;
     return true;
 }
 
-// Area name: 0x01, the entry's length, the object offset, the name and a 0.
+// Area name: the entry's length, the object offset, then the name and a 0.
 bool ReadAreaEntry(const Image& image, Offset at, Offset bound, RangeEntry& e) {
-    Offset length = image.U16(at + 1);
-    if (bound - at < 8 || length < 8 || length > bound - at) return false;
+    constexpr Offset head = rec::AreaEntry.size;
+    Offset length = image.U16(at + rec::AreaLengthOffset);
+    if (bound - at < head + 1 || length < head + 1 || length > bound - at) return false;
     e.statement.Reset(at);
     e.statement.length = length;
     e.statement.keyword = "Area";
-    e.pointerAt = at + 3;
+    e.pointerAt = at + rec::AreaEntry.pointer;
     if (!e.statement.textWanted) return true;
-    std::string name(reinterpret_cast<const char*>(image.Bytes(at + 7)), static_cast<size_t>(length - 8));
+    std::string name(reinterpret_cast<const char*>(image.Bytes(at + head)), static_cast<size_t>(length - head - 1));
     e.statement.AddQuotedWord("", name, name);
     if (image.U8(at + length - 1) != 0 || name.find('\0') != std::string::npos)
         SetProblem(e.statement, "the name does not end at the entry's end");
@@ -81,15 +85,15 @@ bool ReadAreaEntry(const Image& image, Offset at, Offset bound, RangeEntry& e) {
     return true;
 }
 
-constexpr RangeKind ObjectKind{SectionKind::Objects, 0x15, "LatRange", MaxRanges, ReadObjectEntry};
-constexpr RangeKind AreaKind{SectionKind::Areas, 0x01, "Area", MaxAreas, ReadAreaEntry};
-constexpr RangeKind BlockKind{SectionKind::Blocks, 0x16, "LatRange", MaxBlockRanges, ReadBlockEntry};
+constexpr RangeKind ObjectKind{SectionKind::Objects, rec::LatRange.opcode, "LatRange", MaxRanges, ReadObjectEntry};
+constexpr RangeKind AreaKind{SectionKind::Areas, rec::AreaEntry.opcode, "Area", MaxAreas, ReadAreaEntry};
+constexpr RangeKind BlockKind{SectionKind::Blocks, rec::BlockRange.opcode, "LatRange", MaxBlockRanges, ReadBlockEntry};
 
 // The range kind of a section number, or null for sections that are copied.
 const RangeKind* KindOf(int number) {
-    if (number == 9) return &ObjectKind;
-    if (number == 11) return &AreaKind;
-    if (number >= 1 && number <= 6) return &BlockKind;
+    if (number == rec::ObjectSectionNumber) return &ObjectKind;
+    if (number == rec::AreaSectionNumber) return &AreaKind;
+    if (rec::IsBlockSection(number)) return &BlockKind;
     return nullptr;
 }
 
@@ -501,9 +505,28 @@ void ReadClosing(const Image& image, const RangeKind& kind, bool objectsEnded, S
     }
 }
 
-// The unwritten header bytes (offsets 22, 86 and 126 on) must be zero.
+// The header bytes that no statement writes: [offset, offset + count) runs
+// around the identifier, the bounds and the section slots.
+std::vector<std::array<Offset, 2>> HeaderGaps() {
+    std::array<bool, rec::HeaderSize> written{};
+    auto mark = [&](int32_t offset, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) written[static_cast<size_t>(offset + i)] = true;
+    };
+    mark(rec::IdOffset, 2);
+    for (const rec::Bound& bound : rec::Bounds) mark(bound.offset, 4);
+    for (int n = 0; n <= MaxSection; ++n) mark(rec::SectionSlot(n), 4);
+    std::vector<std::array<Offset, 2>> gaps;
+    for (Offset at = 0; at < HeaderSize; ++at) {
+        if (written[at]) continue;
+        if (gaps.empty() || gaps.back()[0] + gaps.back()[1] != at) gaps.push_back({at, 0});
+        gaps.back()[1] += 1;
+    }
+    return gaps;
+}
+
+// The unwritten header bytes must be zero.
 void CheckHeaderGaps(const Image& image, File& f) {
-    const Offset gaps[][2] = {{22, 4}, {86, 16}, {126, 2}};
+    static const std::vector<std::array<Offset, 2>> gaps = HeaderGaps();
     for (const auto& gap : gaps) {
         for (Offset i = 0; i < gap[1]; ++i) {
             if (image.U8(gap[0] + i) != 0) {

@@ -42,7 +42,7 @@ namespace dump {
 namespace {
 
 constexpr Offset BinaryPerLine = 16;
-constexpr Offset HeaderSize = 128;
+constexpr Offset HeaderSize = rec::HeaderSize;
 
 // The tag line of a jump target: ':' and at most 8 more characters,
 // ":J1A2B" or, from 0x10000000 on, ":1A2B3C4D".
@@ -64,9 +64,9 @@ std::string TagName(Offset target) {
 // The drawing state bit of an OpenCommand value.
 unsigned StateBit(int state) {
     switch (state) {
-        case 5: return InSurface;
-        case 7: return InLine;
-        case 16: return InDraw;
+        case rec::SurfaceState: return InSurface;
+        case rec::LineState: return InLine;
+        case rec::DrawState: return InDraw;
         default: return InIdle;
     }
 }
@@ -114,7 +114,7 @@ struct Step {
     // Record:
     std::string_view keyword;           // a literal; empty: raw bytes
     unsigned accepts = InIdle;
-    int enters = -1;
+    int enters = rec::KeepState;
     bool binary = false;                // no statement writes it exactly
     std::string why;                    // why it goes out as Binary
     PackedStatement statement;          // the statement that writes it
@@ -400,9 +400,9 @@ void ObjectEmitter::Line(const std::string& text) { writer_.Line(text); }
 
 // Ends an open drawing, so that a tag line or an idle statement may follow.
 void ObjectEmitter::CloseDrawing() {
-    if (state_ == 7) Line("EndLine");
-    if (state_ == 16) Line("EndDraw");
-    state_ = 0;
+    if (state_ == rec::LineState) Line("EndLine");
+    if (state_ == rec::DrawState) Line("EndDraw");
+    state_ = rec::Idle;
 }
 
 // The tag line of the jumps waiting for `at`, if any.
@@ -450,7 +450,7 @@ std::string ObjectEmitter::EmitStatement(const Step& step, const Step* next) {
         if ((step.accepts & InIdle) == 0)
             return std::string(step.keyword) + " outside its drawing (a jump tag or raw bytes ended it)";
     }
-    if (step.enters == 5) {                     // Surface: only MoveToPt may follow
+    if (step.enters == rec::SurfaceState) {     // Surface: only MoveToPt may follow
         // MoveToPt names no jump, so its Binary is settled as it was read.
         bool follows = next && next->kind == Step::Record && next->keyword == "MoveToPt" && !next->binary &&
                        waiting_.count(next->offset) == 0;
@@ -464,7 +464,7 @@ std::string ObjectEmitter::EmitStatement(const Step& step, const Step* next) {
         outstanding_ += 1;
     }
     writer_.ObjectStatement(step.statement);
-    if (step.enters >= 0) state_ = step.enters;
+    if (step.enters != rec::KeepState) state_ = step.enters;
     return "";
 }
 
@@ -693,15 +693,10 @@ void SourceWriter::WriteSection(const dump::Section& s, bool last, int next) {
 void SourceWriter::Header() {
     if (file_.size < HeaderSize) return Missing("the file is shorter than its header");
     if (file_.id != 0) Line("ID " + std::to_string(static_cast<int16_t>(file_.id)));
-    const struct {
-        Offset at;
-        const char* keyword;
-        bool latitude;
-    } bounds[] = {{2, "MaxNorth", true}, {6, "MinNorth", true}, {10, "MaxEast", false}, {14, "MinEast", false}};
-    for (const auto& bound : bounds) {
-        if (image_.U32(bound.at) == 0) continue;
-        const uint8_t* field = image_.Bytes(bound.at);
-        std::string text = bound.latitude ? LatText(field, "Lm") : LonText(field, "Du");
+    for (const rec::Bound& bound : rec::Bounds) {
+        if (image_.U32(static_cast<Offset>(bound.offset)) == 0) continue;
+        const uint8_t* field = image_.Bytes(static_cast<Offset>(bound.offset));
+        std::string text = bound.latitude ? LatText(field, bound.unit) : LonText(field, bound.unit);
         if (text.empty())
             Missing(std::string(bound.keyword) + " bytes " + HexBytes(field, 4) + " have no text; not reproduced");
         else
