@@ -246,6 +246,9 @@ constexpr int32_t DotLineDots = 14;
 constexpr int32_t BuildingP7 = 2;
 constexpr int32_t BuildingP8 = 4;
 constexpr int32_t BuildingBox = 6;      // the point, then height, width, length
+constexpr int32_t BuildingHeight = 12;
+constexpr int32_t BuildingWidth = 14;   // north-south
+constexpr int32_t BuildingLength = 16;  // east-west
 constexpr int16_t BuildingP8Default = 31;  // p7 defaults to 0
 
 // RoadMoveTo, RoadMoveTo2, TaxiMoveTo dE dA dN dW: the width comes first.
@@ -374,7 +377,8 @@ inline constexpr Statement BlockSection[] = {
 // ---- FarJump --------------------------------------------------------------------
 constexpr int32_t FarJumpLat = 1;       // 4 bytes, unit "Lm"
 constexpr int32_t FarJumpLon = 5;       // 4 bytes, unit "Du"
-constexpr int32_t FarJumpRange = 9;     // half the range in km
+constexpr int32_t FarJumpRange = 9;     // the range in units of FarJumpKmPerUnit
+constexpr int FarJumpKmPerUnit = 2;     // the byte holds half the range in km
 constexpr int32_t FarJumpDistance = 10; // the distance to the jump target
 constexpr int16_t MaxFarRange = 255;    // km
 

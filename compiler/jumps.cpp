@@ -187,9 +187,10 @@ void CompileFarJump() {
         FatalError("Range 0km %s", Token[0]);
     else if (range < 0)
         Warn(Trap::NegativeRange, Token[0], Token[3]);
-    else if (range % 2 != 0)            // the range byte holds half of it
-        Warn(Trap::OddRange, Token[0], Token[3], std::to_string(range / 2 * 2).c_str());
-    PutFarJump(rec::FarJumpOpcode(range), static_cast<uint8_t>(range / 2));
+    else if (range % rec::FarJumpKmPerUnit != 0)   // the range byte holds half of it
+        Warn(Trap::OddRange, Token[0], Token[3],
+             std::to_string(range / rec::FarJumpKmPerUnit * rec::FarJumpKmPerUnit).c_str());
+    PutFarJump(rec::FarJumpOpcode(range), static_cast<uint8_t>(range / rec::FarJumpKmPerUnit));
 }
 
 // FarJump05, FarJump08, FarJump0B: a fixed opcode and a hexadecimal range byte.

@@ -273,6 +273,12 @@ private:
     bool ended_ = false;                // raw bytes ran to `to`
 };
 
+// The statement that writes the object record at `at` and the record's
+// length, as the listing reads it; null when no record fits before `bound`.
+// `previous` is the opcode of the record before it (-1 for none), which
+// tells EndSurface from FarJump08.
+const rec::Statement* ObjectRecordAt(const Image& image, Offset at, Offset bound, int previous, Offset& length);
+
 // Records decoded into statements: the object, area or block records of
 // [from, to), as RecordReader reads them.
 void DecodeObjectRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out);

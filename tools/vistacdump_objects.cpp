@@ -48,7 +48,30 @@ struct RecordView {
     Offset Entry() const { return static_cast<Offset>(row.entry); }
 };
 
-using ReadFunction = bool (*)(const RecordView& r, PackedStatement& s);
+// A record is read in two steps: its shape (its length, and whether the
+// bytes can be its statement's at all), then, when text is wanted, its words.
+struct Shape {
+    Offset length = 0;
+    bool closed = false;                // a "/" line ends the statement
+    const char* keyword = nullptr;      // when not the row's own
+    // Why the bytes do not fit, told by Problem().
+    enum class Misfit : uint8_t { None, RunsPast, OpcodeByte, ListRunsPast, NotFixed } misfit = Misfit::None;
+    Offset count = 0;                   // ListRunsPast: the list's entries
+
+    std::string Problem(Offset bound) const {
+        switch (misfit) {
+            case Misfit::RunsPast: return "the record runs past " + OffsetText(bound);
+            case Misfit::OpcodeByte: return "the byte after the opcode is not 0";
+            case Misfit::ListRunsPast:
+                return "a list of " + std::to_string(count) + " entries runs past " + OffsetText(bound);
+            case Misfit::NotFixed: return "the bytes are not the record's ten fixed bytes";
+            case Misfit::None: break;
+        }
+        return "";
+    }
+};
+using ShapeFunction = bool (*)(const RecordView& r, Shape& s);
+using WordsFunction = void (*)(const RecordView& r, PackedStatement& s);
 
 // Reports zero bytes that are not zero; the compiler always writes them 0.
 void RequireZero(const RecordView& r, PackedStatement& s, Offset offset, Offset count) {
@@ -58,13 +81,13 @@ void RequireZero(const RecordView& r, PackedStatement& s, Offset offset, Offset 
 }
 
 // A record whose opcode is a 16-bit word: fits its size, high byte 0.
-bool OpcodeWord(const RecordView& r, PackedStatement& s) {
+bool OpcodeWord(const RecordView& r, Shape& s) {
     if (!r.Fits(r.Size())) {
-        s.problem = "the record runs past " + OffsetText(r.bound);
+        s.misfit = Shape::Misfit::RunsPast;
         return false;
     }
     if (r.U8(1) != 0) {
-        s.problem = "the byte after the opcode is not 0";
+        s.misfit = Shape::Misfit::OpcodeByte;
         return false;
     }
     s.length = r.Size();
@@ -72,10 +95,11 @@ bool OpcodeWord(const RecordView& r, PackedStatement& s) {
 }
 
 // A list of `count` entries behind the record's head.
-bool ListFits(const RecordView& r, PackedStatement& s, Offset count) {
+bool ListFits(const RecordView& r, Shape& s, Offset count) {
     Offset length = r.Size() + count * r.Entry();
     if (!r.Fits(length)) {
-        s.problem = "a list of " + std::to_string(count) + " entries runs past " + OffsetText(r.bound);
+        s.misfit = Shape::Misfit::ListRunsPast;
+        s.count = count;
         return false;
     }
     s.length = length;
@@ -104,55 +128,87 @@ void AddNumbers(const RecordView& r, PackedStatement& s, Offset from, std::initi
 // The jump of a record with a distance field.
 void AddDistance(const RecordView& r, PackedStatement& s) { AddJump(s, r.start, r.U16(rec::JumpDistance)); }
 
-// Stop: a single 0 byte.
-bool ReadStop(const RecordView& r, PackedStatement& s) {
-    s.length = r.Size();
-    return true;
-}
-
-bool ReadOpcodeOnly(const RecordView& r, PackedStatement& s) { return OpcodeWord(r, s); }
-
-// MoveToPt, DrawToPt, Brightness: the opcode and one 16-bit value.
-bool ReadValue(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
-    AddNumber(s, "", r.S16(rec::ValueAt));
-    return true;
-}
-
-// MoveTo, LineTo, Dot and the other triples: three 16-bit values.
-bool ReadTriple(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
-    AddNumbers(r, s, rec::TripleAt, {"", "", ""});
-    return true;
-}
-
-// Jump, Call16, Call and the other calls: a distance.
-bool ReadJump(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
-    AddDistance(r, s);
-    return true;
-}
-
 // The range in km that FarJump turns into this opcode and range byte (half
 // the range, in its class of opcode), or 0 when there is none; the fixed
 // variants then write the byte as it is.
 int FarJumpKilometres(uint8_t opcode, uint8_t rangeByte) {
-    for (int km : {2 * rangeByte, 2 * rangeByte + 1})
+    int low = rec::FarJumpKmPerUnit * rangeByte;   // the ranges that give the byte
+    for (int km = low; km < low + rec::FarJumpKmPerUnit; ++km)
         if (km >= 1 && km <= rec::MaxFarRange && rec::FarJumpOpcode(km) == opcode) return km;
     return 0;
 }
 
-// The FarJump family: latitude, longitude, range byte and distance.
-bool ReadFarJump(const RecordView& r, PackedStatement& s) {
+// ---- Shapes ----------------------------------------------------------------------
+// A shape function checks that the record's bytes have its statement's
+// shape and sets its length; false, with the problem, when they do not.
+
+// Stop: a single 0 byte.
+bool StopShape(const RecordView& r, Shape& s) {
+    s.length = r.Size();
+    return true;
+}
+
+// The FarJump family: no 0 byte behind the opcode. A fixed variant whose
+// range byte some range in km gives is the FarJump of that range.
+bool FarJumpShape(const RecordView& r, Shape& s) {
     if (!r.Fits(r.Size())) {
-        s.problem = "the record runs past " + OffsetText(r.bound);
+        s.misfit = Shape::Misfit::RunsPast;
         return false;
     }
     s.length = r.Size();
-    uint8_t opcode = r.U8(0), rangeByte = r.U8(rec::FarJumpRange);
-    int km = FarJumpKilometres(opcode, rangeByte);
-    if (km) s.keyword = "FarJump";
-    if (!s.textWanted) return true;
+    if (FarJumpKilometres(r.U8(0), r.U8(rec::FarJumpRange))) s.keyword = "FarJump";
+    return true;
+}
+
+// Points, VecPoints: a head, then as many entries as its count says.
+bool PointListShape(const RecordView& r, Shape& s) {
+    return OpcodeWord(r, s) && ListFits(r, s, r.U16(rec::PointListCount));
+}
+
+// The polygons: a head, then as many point entries as its count says.
+bool PolyShape(const RecordView& r, Shape& s) {
+    return OpcodeWord(r, s) && ListFits(r, s, r.U16(rec::PolyCount));
+}
+
+// Runway: its fixed size; its sub-statements end with a "/" line.
+bool RunwayShape(const RecordView& r, Shape& s) {
+    if (!OpcodeWord(r, s)) return false;
+    s.closed = true;
+    return true;
+}
+
+// RunwayCall: only its fixed bytes.
+bool RunwayCallShape(const RecordView& r, Shape& s) {
+    bool fixed = r.Fits(r.Size()) && r.U8(0) == r.row.opcode && r.U8(1) == 0;
+    for (size_t i = 0; fixed && i < std::size(rec::RunwayCallWords); ++i)
+        fixed = r.U16(rec::OpcodeSize + 2 * i) == rec::RunwayCallWords[i];
+    if (!fixed) {
+        s.misfit = Shape::Misfit::NotFixed;
+        return false;
+    }
+    s.length = r.Size();
+    return true;
+}
+
+// ---- Words --------------------------------------------------------------------------
+// A words function adds the words and lines of a record whose shape fits.
+
+void NoWords(const RecordView&, PackedStatement&) {}
+
+// MoveToPt, DrawToPt, Brightness: one 16-bit value.
+void ValueWords(const RecordView& r, PackedStatement& s) { AddNumber(s, "", r.S16(rec::ValueAt)); }
+
+// MoveTo, LineTo, Dot and the other triples: three 16-bit values.
+void TripleWords(const RecordView& r, PackedStatement& s) { AddNumbers(r, s, rec::TripleAt, {"", "", ""}); }
+
+// Jump, Call16, Call and the other calls: a distance.
+void JumpWords(const RecordView& r, PackedStatement& s) { AddDistance(r, s); }
+
+// The FarJump family: latitude, longitude, range and distance; the range
+// in km when the record is a FarJump, else the range byte.
+void FarJumpWords(const RecordView& r, PackedStatement& s) {
+    uint8_t rangeByte = r.U8(rec::FarJumpRange);
+    int km = FarJumpKilometres(r.U8(0), rangeByte);
     AddLat(s, "lat", r.image, r.At(rec::FarJumpLat), "Lm");
     AddLon(s, "lon", r.image, r.At(rec::FarJumpLon), "Du");
     if (km) {
@@ -161,7 +217,6 @@ bool ReadFarJump(const RecordView& r, PackedStatement& s) {
         AddHex(s, "range", rangeByte);
     }
     AddJump(s, r.start, r.U16(rec::FarJumpDistance));
-    return true;
 }
 
 // The name word of a name field at `at`, quoted; a problem when no word gives it.
@@ -173,9 +228,7 @@ void AddNameField(const RecordView& r, PackedStatement& s, Offset at) {
 }
 
 // Bitmap name [p2] [p3] [p4]: trailing parameters at their defaults are left out.
-bool ReadBitmap(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
-    if (!s.textWanted) return true;
+void BitmapWords(const RecordView& r, PackedStatement& s) {
     RequireZero(r, s, rec::JumpDistance, 2);
     RequireZero(r, s, rec::BitmapName + rec::NameFieldSize, 2);
     AddNameField(r, s, rec::BitmapName);
@@ -185,52 +238,39 @@ bool ReadBitmap(const RecordView& r, PackedStatement& s) {
     bool trailing[3];                   // this one and all behind it at their defaults
     for (int i = 2; i >= 0; --i) trailing[i] = values[i] == defaults[i] && (i == 2 || trailing[i + 1]);
     for (int i = 0; i < 3; ++i) s.AddWord(labels[i], std::to_string(values[i]), {}, trailing[i]);
-    return true;
 }
 
 // Palette name: the name field and a 0 word.
-bool ReadPalette(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
-    if (!s.textWanted) return true;
+void PaletteWords(const RecordView& r, PackedStatement& s) {
     RequireZero(r, s, rec::PaletteName + rec::NameFieldSize, 2);
     AddNameField(r, s, rec::PaletteName);
-    return true;
 }
 
 // SetVar var value: two hexadecimal words.
-bool ReadSetVar(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
+void SetVarWords(const RecordView& r, PackedStatement& s) {
     AddHex(s, "var", r.U16(rec::SetVarVar));
     AddHex(s, "value", r.U16(rec::SetVarValue));
-    return true;
 }
 
 // VarRangeJump type min max tag.
-bool ReadVarRangeJump(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
+void VarRangeJumpWords(const RecordView& r, PackedStatement& s) {
     AddNumbers(r, s, rec::JumpValues, {"type", "min", "max"});
     AddDistance(r, s);
-    return true;
 }
 
 // VecRangeJump vE vA vN range tag, the range 32-bit.
-bool ReadVecRangeJump(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
+void VecRangeJumpWords(const RecordView& r, PackedStatement& s) {
     AddNumbers(r, s, rec::JumpValues, {"vE", "vA", "vN"});
     AddNumber(s, "range", r.S32(rec::VecRangeJumpRange));
     AddDistance(r, s);
-    return true;
 }
 
 // Points, VecPoints: the first point number, then one line per entry.
-bool ReadPointList(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
+void PointListWords(const RecordView& r, PackedStatement& s) {
     Offset count = r.U16(rec::PointListCount);
     AddNumber(s, "first", r.S16(rec::PointListFirst));
     AddCount(s, static_cast<long long>(count));
-    if (!ListFits(r, s, count)) return false;
     AddNumberLines(r, s, r.Size(), count * r.Entry() / 2, r.Entry() / 2);
-    return true;
 }
 
 constexpr Offset NumbersPerLine = 16;
@@ -243,14 +283,11 @@ Offset PolyCountOf(const RecordView& r, PackedStatement& s) {
 }
 
 // VecPoly: centre and vector, then the point numbers.
-bool ReadVecPoly(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
+void VecPolyWords(const RecordView& r, PackedStatement& s) {
     Offset count = PolyCountOf(r, s);
     AddNumbers(r, s, rec::PolyVector, {"dE", "dA", "dN"});
     AddNumbers(r, s, rec::VecPolyVector, {"vE", "vA", "vN"});
-    if (!ListFits(r, s, count)) return false;
     AddNumberLines(r, s, r.Size(), count, NumbersPerLine);
-    return true;
 }
 
 // A plane polygon's head: its count, vector and 32-bit distance (labelled
@@ -264,36 +301,26 @@ Offset PlanePolyHead(const RecordView& r, PackedStatement& s, std::string_view l
 
 // ShadedPoly, 3DPoly, TextureWindow: vector and distance (TextureWindow:
 // range), then the point numbers.
-bool ReadPlanePoly(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
+void PlanePolyWords(const RecordView& r, PackedStatement& s) {
     Offset count = PlanePolyHead(r, s, r.row.compile == CompileTextureWindow ? "range" : "dist");
-    if (!ListFits(r, s, count)) return false;
     AddNumberLines(r, s, r.Size(), count, NumbersPerLine);
-    return true;
 }
 
 // TexPoly, TexPoly7a: vector and distance, then point number, X, Y lines.
-bool ReadTexPoly(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
+void TexPolyWords(const RecordView& r, PackedStatement& s) {
     Offset count = PlanePolyHead(r, s, "dist");
-    if (!ListFits(r, s, count)) return false;
     Offset perEntry = r.Entry() / 2;
     for (Offset i = 0; i < count; ++i) AddNumberLines(r, s, r.Size() + r.Entry() * i, perEntry, perEntry);
-    return true;
 }
 
 // ShadedColor, LineColor, SurfaceColor: two colour bytes.
-bool ReadColor(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
+void ColorWords(const RecordView& r, PackedStatement& s) {
     AddHex(s, "", r.U8(rec::ColorAt));
     AddHex(s, "", r.U8(rec::ColorAt + 1));
-    return true;
 }
 
 // RefPoint, RefPoint77: position, altitude, scale and a jump.
-bool ReadRefPoint(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
-    if (!s.textWanted) return true;
+void RefPointWords(const RecordView& r, PackedStatement& s) {
     constexpr Offset altEnd = rec::RefPointAlt + 4;
     RequireZero(r, s, rec::JumpSize, rec::RefPointScale - rec::JumpSize);
     RequireZero(r, s, altEnd, r.Size() - altEnd);
@@ -305,69 +332,44 @@ bool ReadRefPoint(const RecordView& r, PackedStatement& s) {
         SetProblem(s, "the scale fields " + HexBytes(r.image.Bytes(r.At(rec::RefPointScale)), 4) + " have no scale");
     s.AddWord("scale", scale.empty() ? "?" : scale);
     AddDistance(r, s);
-    return true;
 }
 
 // RotatedCall x y z tag: three angles and a call.
-bool ReadRotatedCall(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
+void RotatedCallWords(const RecordView& r, PackedStatement& s) {
     Offset at = rec::JumpValues;
     for (std::string_view axis : {"x", "y", "z"}) {
         AddDeg(s, axis, r.image, r.At(at));
         at += rec::AngleSize;
     }
     AddDistance(r, s);
-    return true;
 }
 
 // DotLine: two points and the number of dots.
-bool ReadDotLine(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
+void DotLineWords(const RecordView& r, PackedStatement& s) {
     AddNumbers(r, s, rec::DotLineFrom, {"from dE", "from dA", "from dN"});
     AddNumbers(r, s, rec::DotLineTo, {"to dE", "to dA", "to dN"});
     AddNumber(s, "dots", r.S16(rec::DotLineDots));
-    return true;
 }
 
 // JumpOnVarNot type value tag.
-bool ReadJumpOnVarNot(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
+void JumpOnVarNotWords(const RecordView& r, PackedStatement& s) {
     AddNumbers(r, s, rec::JumpValues, {"type", "value"});
     AddDistance(r, s);
-    return true;
 }
 
 // Building: the two optional last parameters are left out at their defaults.
-bool ReadBuilding(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
-    if (!s.textWanted) return true;
+void BuildingWords(const RecordView& r, PackedStatement& s) {
     AddNumbers(r, s, rec::BuildingBox, {"dE", "dA", "dN", "height", "width", "length"});
     int16_t seventh = r.S16(rec::BuildingP7), eighth = r.S16(rec::BuildingP8);
     bool eighthLeftOut = eighth == rec::BuildingP8Default;
     s.AddWord("p7", std::to_string(seventh), {}, eighthLeftOut && seventh == 0);
     s.AddWord("p8", std::to_string(eighth), {}, eighthLeftOut);
-    return true;
-}
-
-// RunwayCall: only its fixed bytes.
-bool ReadRunwayCall(const RecordView& r, PackedStatement& s) {
-    bool fixed = r.Fits(r.Size()) && r.U8(0) == r.row.opcode && r.U8(1) == 0;
-    for (size_t i = 0; fixed && i < std::size(rec::RunwayCallWords); ++i)
-        fixed = r.U16(rec::OpcodeSize + 2 * i) == rec::RunwayCallWords[i];
-    if (!fixed) {
-        s.problem = "the bytes are not the record's ten fixed bytes";
-        return false;
-    }
-    s.length = r.Size();
-    return true;
 }
 
 // RoadMoveTo, RoadMoveTo2, TaxiMoveTo dE dA dN dW: the width comes first.
-bool ReadRoadMoveTo(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
+void RoadMoveToWords(const RecordView& r, PackedStatement& s) {
     AddNumbers(r, s, rec::RoadMoveToPoint, {"dE", "dA", "dN"});
     AddNumber(s, "dW", r.S16(rec::RoadMoveToWidth));
-    return true;
 }
 
 // ---- Runway ------------------------------------------------------------------
@@ -476,10 +478,7 @@ struct RunwayLayout {
 
 // Runway lat lon alt heading, then one sub-statement line per field; the
 // lines that repeat a default are marked standard.
-bool ReadRunway(const RecordView& r, PackedStatement& s) {
-    if (!OpcodeWord(r, s)) return false;
-    s.closed = true;
-    if (!s.textWanted) return true;
+void RunwayWords(const RecordView& r, PackedStatement& s) {
     AddLat(s, "lat", r.image, r.At(rec::RunwayLat), "Mu");
     AddLon(s, "lon", r.image, r.At(rec::RunwayLon), "Mu");
     AddAlt(s, "alt", r.image, r.At(rec::RunwayAlt), "Mu");
@@ -487,69 +486,70 @@ bool ReadRunway(const RecordView& r, PackedStatement& s) {
     AddDeg(s, "heading", r.image, r.At(rec::RunwayHeading));
     static const RunwayLayout layout;
     for (size_t i = 0; i < layout.count; ++i) AddRunwayField(r, s, layout.fields[i]);
-    return true;
 }
 
 // ---- The table -----------------------------------------------------------------
 
-// The reader of each statement that writes a record of its own. ORDER: for
-// the first bytes 05 and 08 the drawing record comes first.
+// The reader of each statement that writes a record of its own: the shape
+// of its record and its words. ORDER: for the first bytes 05 and 08 the
+// drawing record comes first.
 struct RecordReading {
     std::string_view keyword;
-    ReadFunction read;
+    ShapeFunction shape;
+    WordsFunction words;
 };
 constexpr RecordReading Readings[] = {
-    {"Stop", ReadStop},
-    {"Surface", ReadOpcodeOnly},
-    {"FarJump05", ReadFarJump},
-    {"MoveTo", ReadTriple},
-    {"LineTo", ReadTriple},
-    {"EndSurface", ReadOpcodeOnly},
-    {"FarJump08", ReadFarJump},
-    {"FarJump0B", ReadFarJump},
-    {"Jump", ReadJump},
-    {"MoveToPt", ReadValue},
-    {"DrawToPt", ReadValue},
-    {"Call16", ReadJump},
-    {"Bitmap", ReadBitmap},
-    {"Palette", ReadPalette},
-    {"Points", ReadPointList},
-    {"VecPoly", ReadVecPoly},
-    {"TexPoly", ReadTexPoly},
-    {"Return", ReadOpcodeOnly},
-    {"Call", ReadJump},
-    {"VarRangeJump", ReadVarRangeJump},
-    {"VecRangeJump", ReadVecRangeJump},
-    {"SetVar", ReadSetVar},
-    {"TextureWindow", ReadPlanePoly},
-    {"VecPoints", ReadPointList},
-    {"ShadedPoly", ReadPlanePoly},
-    {"RefPoint", ReadRefPoint},
-    {"Brightness", ReadValue},
-    {"PerspectiveCall", ReadJump},
-    {"RotatedCall", ReadRotatedCall},
-    {"DotLine", ReadDotLine},
-    {"Dot", ReadTriple},
-    {"ConcavePoly", ReadOpcodeOnly},
-    {"JumpOnVarNot", ReadJumpOnVarNot},
-    {"3DPoly", ReadPlanePoly},
-    {"ShadowCall", ReadJump},
-    {"Runway", ReadRunway},
-    {"Building", ReadBuilding},
-    {"ShadedColor", ReadColor},
-    {"LineColor", ReadColor},
-    {"SurfaceColor", ReadColor},
-    {"TexPolyShading", ReadTriple},
-    {"RoadMoveTo", ReadRoadMoveTo},
-    {"RoadLineTo", ReadTriple},
-    {"RoadMoveTo2", ReadRoadMoveTo},
-    {"RoadLineTo2", ReadTriple},
-    {"TaxiMoveTo", ReadRoadMoveTo},
-    {"TaxiLineTo", ReadTriple},
-    {"RunwayCall", ReadRunwayCall},
-    {"Perspective", ReadOpcodeOnly},
-    {"RefPoint77", ReadRefPoint},
-    {"TexPoly7a", ReadTexPoly},
+    {"Stop", StopShape, NoWords},
+    {"Surface", OpcodeWord, NoWords},
+    {"FarJump05", FarJumpShape, FarJumpWords},
+    {"MoveTo", OpcodeWord, TripleWords},
+    {"LineTo", OpcodeWord, TripleWords},
+    {"EndSurface", OpcodeWord, NoWords},
+    {"FarJump08", FarJumpShape, FarJumpWords},
+    {"FarJump0B", FarJumpShape, FarJumpWords},
+    {"Jump", OpcodeWord, JumpWords},
+    {"MoveToPt", OpcodeWord, ValueWords},
+    {"DrawToPt", OpcodeWord, ValueWords},
+    {"Call16", OpcodeWord, JumpWords},
+    {"Bitmap", OpcodeWord, BitmapWords},
+    {"Palette", OpcodeWord, PaletteWords},
+    {"Points", PointListShape, PointListWords},
+    {"VecPoly", PolyShape, VecPolyWords},
+    {"TexPoly", PolyShape, TexPolyWords},
+    {"Return", OpcodeWord, NoWords},
+    {"Call", OpcodeWord, JumpWords},
+    {"VarRangeJump", OpcodeWord, VarRangeJumpWords},
+    {"VecRangeJump", OpcodeWord, VecRangeJumpWords},
+    {"SetVar", OpcodeWord, SetVarWords},
+    {"TextureWindow", PolyShape, PlanePolyWords},
+    {"VecPoints", PointListShape, PointListWords},
+    {"ShadedPoly", PolyShape, PlanePolyWords},
+    {"RefPoint", OpcodeWord, RefPointWords},
+    {"Brightness", OpcodeWord, ValueWords},
+    {"PerspectiveCall", OpcodeWord, JumpWords},
+    {"RotatedCall", OpcodeWord, RotatedCallWords},
+    {"DotLine", OpcodeWord, DotLineWords},
+    {"Dot", OpcodeWord, TripleWords},
+    {"ConcavePoly", OpcodeWord, NoWords},
+    {"JumpOnVarNot", OpcodeWord, JumpOnVarNotWords},
+    {"3DPoly", PolyShape, PlanePolyWords},
+    {"ShadowCall", OpcodeWord, JumpWords},
+    {"Runway", RunwayShape, RunwayWords},
+    {"Building", OpcodeWord, BuildingWords},
+    {"ShadedColor", OpcodeWord, ColorWords},
+    {"LineColor", OpcodeWord, ColorWords},
+    {"SurfaceColor", OpcodeWord, ColorWords},
+    {"TexPolyShading", OpcodeWord, TripleWords},
+    {"RoadMoveTo", OpcodeWord, RoadMoveToWords},
+    {"RoadLineTo", OpcodeWord, TripleWords},
+    {"RoadMoveTo2", OpcodeWord, RoadMoveToWords},
+    {"RoadLineTo2", OpcodeWord, TripleWords},
+    {"TaxiMoveTo", OpcodeWord, RoadMoveToWords},
+    {"TaxiLineTo", OpcodeWord, TripleWords},
+    {"RunwayCall", RunwayCallShape, NoWords},
+    {"Perspective", OpcodeWord, NoWords},
+    {"RefPoint77", OpcodeWord, RefPointWords},
+    {"TexPoly7a", PolyShape, TexPolyWords},
 };
 
 // The row of an object statement, or null.
@@ -583,7 +583,8 @@ static_assert(AllRead(rec::FirstTable) && AllRead(rec::SecondTable), "a record o
 // An object statement's row and its reader.
 struct ObjectRecord {
     const rec::Statement* row;
-    ReadFunction read;
+    ShapeFunction shape;
+    WordsFunction words;
 };
 
 // The readers of each first byte: the first and, for 05 and 08, the second.
@@ -594,7 +595,7 @@ struct RowsByOpcode {
             const rec::Statement* row = RowOf(reading.keyword);
             if (!row) throw "a reader names no statement of the object tables";
             auto& slot = rows[row->opcode];
-            (slot[0].row ? slot[1] : slot[0]) = {row, reading.read};
+            (slot[0].row ? slot[1] : slot[0]) = {row, reading.shape, reading.words};
         }
     }
 };
@@ -675,14 +676,30 @@ bool RecordReader::NextObjectRecord(PackedStatement& s) {
     s.keyword = row.keyword;
     s.accepts = row.accepts;
     s.enters = row.enters;
-    if (!record->read(RecordView{image_, row, at_, to_}, s)) {
-        RawBytes(s, at_, to_, std::string(row.keyword) + ": " + s.problem);
+    RecordView view{image_, row, at_, to_};
+    Shape shape;
+    if (!record->shape(view, shape)) {
+        RawBytes(s, at_, to_, std::string(row.keyword) + ": " + shape.Problem(to_));
         ended_ = true;
         return true;
     }
+    s.length = shape.length;
+    s.closed = shape.closed;
+    if (shape.keyword) s.keyword = shape.keyword;
+    if (s.textWanted) record->words(view, s);
     previous_ = row.opcode;
     at_ += s.length;
     return true;
+}
+
+const rec::Statement* ObjectRecordAt(const Image& image, Offset at, Offset bound, int previous, Offset& length) {
+    if (at >= bound) return nullptr;
+    const ObjectRecord* record = ChooseRecord(image, at, bound, previous);
+    if (!record) return nullptr;
+    Shape s;
+    if (!record->shape(RecordView{image, *record->row, at, bound}, s)) return nullptr;
+    length = s.length;
+    return record->row;
 }
 
 namespace {

@@ -18,13 +18,13 @@ using dump::Image;                      // the file in memory, every read bounde
 using dump::Offset;
 
 // ---- Scales of the encoders -------------------------------------------------
-constexpr double MetresPerDegree = 111130.55;   // "Lm" and "Mu" latitude units per degree
-constexpr double LatUnitsDu = 14224710.912;     // "Du" latitude units per degree
-constexpr double LatUnitsI2 = 55565.277;        // "I2" keeps bits 8 to 23 of this scale
-constexpr double LonUnits = 11930464.71111;     // longitude units per degree east
-constexpr double AngleUnits = 182.0444444444;   // angle units per degree
-constexpr double MetresPerFoot = 0.3048;
-constexpr double MetresPerRangeUnit = 2000;     // FarJump writes half the range in km
+constexpr double MetresPerDegree = rec::LatScaleMetres;  // "Lm" and "Mu" latitude units per degree
+constexpr double LatUnitsDu = rec::LatScaleDu;           // "Du" latitude units per degree
+constexpr double LatUnitsI2 = rec::LatScaleIu;           // "I2" keeps bits 8 to 23 of this scale
+constexpr double LonUnits = rec::LonScale;               // longitude units per degree east
+constexpr double AngleUnits = rec::AngleScale;           // angle units per degree
+constexpr double MetresPerFoot = 0.3048;                 // a runway's length and width are in feet
+constexpr double MetresPerRangeUnit = 1000.0 * rec::FarJumpKmPerUnit;
 
 // ---- Limits -----------------------------------------------------------------
 constexpr uint64_t MaxSceneryFile = 0xFFFFFFFFu;    // file positions have 32 bits
@@ -56,8 +56,7 @@ struct Record {
     Offset length = 0;
     uint8_t opcode = 0;
     Role role = Role::Plain;
-    uint8_t entry = 0;                  // size of a list entry, 0 = no list
-    uint8_t head = 0;                   // bytes in front of the list
+    const rec::Statement* statement = nullptr;  // the statement that writes it
 };
 
 // Reads the record at `at`, which must end by `bound`; `previous` is the

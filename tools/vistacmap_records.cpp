@@ -1,13 +1,9 @@
-// The records of the object section as the map reads them: by first byte,
-// the record's length (a fixed head, or a head and a list of entries
-// behind it) from the statement tables of the records' description, and
-// what the record does for the map; and the encoded fields turned back
-// into degrees.
-//
-// The records are told apart as the listing of vistacdump tells them, so
-// that the map and the listing read a file the same way: 05 and 08 begin
-// Surface and EndSurface or FarJump05 and FarJump08, and every record but
-// Stop and the far jumps has a 0 byte behind its opcode.
+// The records of the object section as the map reads them: each record is
+// recognised, and its length found, by vistacdump's reader, so that the
+// map and the listing read a file the same way; what a record does for the
+// map follows from the statement that writes it. And the encoded fields
+// turned back into degrees.
+#include <functional>
 #include <iterator>
 #include <string_view>
 
@@ -18,119 +14,78 @@ namespace vmap {
 
 namespace {
 
-// What a record does for the map, by its first byte; a record not named
-// here is read past.
+// What a record does for the map, by the statement that writes it; a
+// record not named here is read past.
 struct RoleOf {
-    uint8_t opcode;
+    std::string_view keyword;
     Role role;
 };
 constexpr RoleOf Roles[] = {
-    {0x00, Role::Stop},       {0x05, Role::Surface},    {0x06, Role::MoveTo},     {0x07, Role::LineTo},
-    {0x08, Role::EndSurface}, {0x0B, Role::FarJump},    {0x0D, Role::Jump},       {0x0F, Role::MoveToPt},
-    {0x10, Role::DrawToPt},   {0x16, Role::Call},       {0x1A, Role::Points},     {0x1D, Role::NumberPoly},
-    {0x20, Role::TexPoly},    {0x22, Role::Return},     {0x23, Role::Call},       {0x27, Role::NumberPoly},
-    {0x29, Role::Points},     {0x2A, Role::NumberPoly}, {0x2F, Role::RefPoint},   {0x35, Role::DotLine},
-    {0x3E, Role::NumberPoly}, {0x44, Role::Runway},     {0x49, Role::Building},   {0x50, Role::Colour},
-    {0x51, Role::Colour},     {0x52, Role::Colour},     {0x69, Role::StrokeMove}, {0x6A, Role::StrokeLine},
-    {0x6B, Role::StrokeMove}, {0x6C, Role::StrokeLine}, {0x6E, Role::StrokeMove}, {0x6F, Role::StrokeLine},
-    {0x74, Role::RunwayCall}, {0x77, Role::RefPoint},   {0x7A, Role::TexPoly},
+    {"Stop", Role::Stop},           {"Surface", Role::Surface},       {"MoveTo", Role::MoveTo},
+    {"LineTo", Role::LineTo},       {"EndSurface", Role::EndSurface}, {"FarJump05", Role::FarJump},
+    {"FarJump08", Role::FarJump},   {"FarJump0B", Role::FarJump},     {"Jump", Role::Jump},
+    {"MoveToPt", Role::MoveToPt},   {"DrawToPt", Role::DrawToPt},     {"Call16", Role::Call},
+    {"Points", Role::Points},       {"VecPoly", Role::NumberPoly},    {"TexPoly", Role::TexPoly},
+    {"Return", Role::Return},       {"Call", Role::Call},             {"TextureWindow", Role::NumberPoly},
+    {"VecPoints", Role::Points},    {"ShadedPoly", Role::NumberPoly}, {"RefPoint", Role::RefPoint},
+    {"DotLine", Role::DotLine},     {"3DPoly", Role::NumberPoly},     {"Runway", Role::Runway},
+    {"Building", Role::Building},   {"ShadedColor", Role::Colour},    {"LineColor", Role::Colour},
+    {"SurfaceColor", Role::Colour}, {"RoadMoveTo", Role::StrokeMove}, {"RoadLineTo", Role::StrokeLine},
+    {"RoadMoveTo2", Role::StrokeMove}, {"RoadLineTo2", Role::StrokeLine}, {"TaxiMoveTo", Role::StrokeMove},
+    {"TaxiLineTo", Role::StrokeLine}, {"RunwayCall", Role::RunwayCall}, {"RefPoint77", Role::RefPoint},
+    {"TexPoly7a", Role::TexPoly},
 };
 
-// The role of a first byte.
-constexpr Role RoleFor(uint8_t opcode) {
+// The role of a keyword.
+constexpr Role RoleFor(std::string_view keyword) {
     for (const RoleOf& r : Roles)
-        if (r.opcode == opcode) return r.role;
+        if (r.keyword == keyword) return r.role;
     return Role::Plain;
 }
 
-// One record shape: its first byte, its role, the bytes of its head, and
-// for lists the size of an entry and where the 16-bit count stands.
-struct Row {
-    uint8_t opcode = 0;
-    Role role = Role::Plain;
-    int32_t head = 0;
-    int32_t entry = 0;
-    int32_t countAt = 0;
-};
-
-// The rows by first byte, made from the statement tables of the records'
-// description. 05 and 08 begin Surface and EndSurface, or a far jump:
-// `farJump` is that other reading.
-struct RowIndex {
-    Row rows[256] = {};
-    bool known[256] = {};
-    Row farJump{0x05, Role::FarJump, rec::FarJumpSize, 0, 0};
-
-    constexpr RowIndex() {
-        for (const rec::Statement& s : rec::FirstTable) Add(s);
-        for (const rec::Statement& s : rec::SecondTable) Add(s);
-    }
-    // A statement's record; statements that write no record of their own
-    // size (tags, EndLine, Link, Binary) and FarJump, whose opcode follows
-    // from its range, have none.
-    constexpr void Add(const rec::Statement& s) {
-        std::string_view keyword = s.keyword;
-        if (s.size <= 0 || s.tagLine || keyword == "FarJump") return;
-        if (keyword.starts_with("FarJump") && s.opcode != 0x0B) return;
-        Role role = RoleFor(s.opcode);
-        rows[s.opcode] = {s.opcode, role, s.size, s.entry, role == Role::Points ? rec::PointListCount : rec::PolyCount};
-        known[s.opcode] = true;
+// The roles of the rows of a statement table, row by row.
+template <size_t N>
+struct TableRoles {
+    Role roles[N] = {};
+    constexpr explicit TableRoles(const rec::Statement (&table)[N]) {
+        for (size_t i = 0; i < N; ++i) roles[i] = RoleFor(table[i].keyword);
     }
 };
-constexpr RowIndex Index;
+constexpr TableRoles FirstRoles(rec::FirstTable);
+constexpr TableRoles SecondRoles(rec::SecondTable);
 
-constexpr int32_t LargestLatitude = 10001750;   // 90 degrees in "Lm" units
-
-// True when 12 bytes from `at` can be a far jump: a latitude the encoder can
-// write and a distance that reaches past the record (or is still 0).
-bool LooksLikeFarJump(const Image& image, Offset at, Offset bound) {
-    if (bound - at < rec::FarJumpSize) return false;
-    int32_t latitude = image.S32(at + rec::FarJumpLat);
-    uint16_t distance = image.U16(at + rec::FarJumpDistance);
-    return latitude <= LargestLatitude && latitude >= -LargestLatitude && (distance == 0 || distance >= rec::FarJumpSize);
+// The role of a row of the object tables, looked up by its place.
+Role RoleOfRow(const rec::Statement* row) {
+    std::less<const rec::Statement*> before;
+    if (!before(row, std::begin(rec::FirstTable)) && before(row, std::end(rec::FirstTable)))
+        return FirstRoles.roles[row - std::begin(rec::FirstTable)];
+    return SecondRoles.roles[row - std::begin(rec::SecondTable)];
 }
 
-// The row of the record at `at`: 05 00 is Surface when MoveToPt (0F 00)
-// follows, 08 00 EndSurface after MoveToPt or DrawToPt; otherwise 05 and 08
-// begin a far jump when the bytes look like one.
-const Row* ChooseRow(const Image& image, Offset at, Offset bound, int previous) {
-    uint8_t opcode = image.U8(at);
-    const Row* row = Index.known[opcode] ? &Index.rows[opcode] : nullptr;
-    if (opcode != 0x05 && opcode != 0x08) return row;
-    bool drawing = bound - at >= 2 && image.U8(at + 1) == 0;
-    bool follows = opcode == 0x05 ? bound - at >= 4 && image.U8(at + 2) == 0x0F && image.U8(at + 3) == 0
-                                  : previous == 0x0F || previous == 0x10;
-    if (drawing && follows) return row;
-    if (LooksLikeFarJump(image, at, bound)) return &Index.farJump;
-    return drawing ? row : &Index.farJump;
-}
-
-// True when a RunwayCall record holds its fixed words behind its opcode word.
-bool HoldsRunwayCallWords(const Image& image, Offset at) {
-    for (size_t i = 0; i < std::size(rec::RunwayCallWords); ++i)
-        if (image.U16(at + rec::OpcodeSize + 2 * i) != rec::RunwayCallWords[i]) return false;
+// True when every keyword of the roles names a statement of the object tables.
+constexpr bool RolesNameStatements() {
+    for (const RoleOf& r : Roles) {
+        bool found = false;
+        for (const rec::Statement& s : rec::FirstTable) found = found || r.keyword == s.keyword;
+        for (const rec::Statement& s : rec::SecondTable) found = found || r.keyword == s.keyword;
+        if (!found) return false;
+    }
     return true;
 }
+static_assert(RolesNameStatements(), "a role names no statement");
 
 }  // namespace
 
 // The record at `at` with its length; false when none fits before `bound`.
 bool ReadRecord(const Image& image, Offset at, Offset bound, int previous, Record& record) {
-    if (at >= bound) return false;
-    const Row* row = ChooseRow(image, at, bound, previous);
-    if (!row) return false;
-    Offset length = row->head;
-    if (row->entry != 0) length += Offset{image.U16(at + row->countAt)} * row->entry;
-    if (length > bound - at) return false;
-    bool opcodeWord = row->role != Role::Stop && row->role != Role::FarJump;
-    if (opcodeWord && image.U8(at + 1) != 0) return false;      // the compiler writes 0 there
-    if (row->role == Role::RunwayCall && !HoldsRunwayCallWords(image, at)) return false;
+    Offset length = 0;
+    const rec::Statement* statement = dump::ObjectRecordAt(image, at, bound, previous, length);
+    if (!statement) return false;
     record.at = at;
     record.length = length;
-    record.opcode = image.U8(at);
-    record.role = row->role;
-    record.entry = static_cast<uint8_t>(row->entry);
-    record.head = static_cast<uint8_t>(row->head);
+    record.opcode = statement->opcode;
+    record.role = RoleOfRow(statement);
+    record.statement = statement;
     return true;
 }
 

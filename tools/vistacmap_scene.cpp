@@ -172,6 +172,30 @@ void ReadBlockSection(Scene& scene, int number, Offset start, Offset bound) {
     scene.blocks.push_back(list);
 }
 
+// The bytes in front of a list record's entries, and the size of an entry.
+Offset Head(const Record& r) { return static_cast<Offset>(r.statement->size); }
+Offset Entry(const Record& r) { return static_cast<Offset>(r.statement->entry); }
+
+// A road or taxiway stroke: the statement that begins it, the one that
+// goes on with it, and how it is drawn.
+struct Stroke {
+    std::string_view move;
+    std::string_view line;
+    const char* style;
+};
+constexpr Stroke Strokes[] = {
+    {"RoadMoveTo", "RoadLineTo", "road"},
+    {"RoadMoveTo2", "RoadLineTo2", "road"},
+    {"TaxiMoveTo", "TaxiLineTo", "taxi"},
+};
+
+// The stroke of one of its statements; every stroke role has one.
+const Stroke* StrokeOf(std::string_view keyword) {
+    for (const Stroke& stroke : Strokes)
+        if (keyword == stroke.move || keyword == stroke.line) return &stroke;
+    return &Strokes[0];
+}
+
 // The points of an object's point lists, slot by point number; a slot
 // counts only when its stamp is the object's own.
 struct PointSlot {
@@ -206,7 +230,8 @@ private:
     bool open_ = false;
     bool closed_ = false;               // EndSurface came
     bool missing_ = false;              // it names a point no list gave
-    uint8_t move_ = 0;                  // the opcode that opened it
+    Role moveRole_ = Role::Plain;       // the record that opened it
+    std::string_view move_;             // and its statement
     Shape shape_{};
 
     bool Visited(Offset at) const { return visited_[(at - from_) / 64] >> ((at - from_) % 64) & 1; }
@@ -226,6 +251,7 @@ private:
     void AddPolygon(const Record& r);
     void AddBox(const Record& r);
     void AddDotLine(const Record& r);
+    bool ContinuesStroke(const Record& r) const { return StrokeOf(r.statement->keyword)->move == move_; }
 };
 
 // Walks from `from` until the object ends; each record is walked once.
@@ -308,12 +334,12 @@ bool ObjectWalk::Step(const Record& r, Offset& at) {
 
 // The points of a Points or VecPoints list, numbered from its first number.
 void ObjectWalk::DefinePoints(const Record& r) {
-    auto first = image_.U16(r.at + 2);
+    auto first = image_.U16(r.at + rec::PointListFirst);
     Offset count = image_.U16(r.at + rec::PointListCount);
     for (Offset i = 0; i < count; ++i) {
-        Offset entry = r.at + r.head + i * r.entry;
+        Offset entry = r.at + Head(r) + i * Entry(r);
         PointSlot& slot = slots_[static_cast<uint16_t>(first + i)];
-        slot = {image_.S16(entry), image_.S16(entry + 4), stamp_};
+        slot = {image_.S16(entry + rec::PointEast), image_.S16(entry + rec::PointNorth), stamp_};
     }
 }
 
@@ -333,7 +359,8 @@ void ObjectWalk::Open(Kind kind, const char* style, const Record& r) {
     open_ = true;
     closed_ = false;
     missing_ = false;
-    move_ = r.opcode;
+    moveRole_ = r.role;
+    move_ = r.statement->keyword;
     shape_ = {kind, style, r.at, r.at + r.length, colour_, 0, out_->points.size(), 0};
 }
 
@@ -363,23 +390,23 @@ void ObjectWalk::Emit(const Shape& shape, bool drop) {
 // A record that draws or sets something; a run of line or surface records
 // stays open while the next one continues it.
 void ObjectWalk::DrawRecord(const Record& r) {
-    bool fromPoints = move_ == 0x05 || move_ == 0x0F;
+    bool fromPoints = moveRole_ == Role::Surface || moveRole_ == Role::MoveToPt;
     switch (r.role) {
         case Role::Surface:
             Open(Kind::Polygon, "surface", r);
             return;
         case Role::MoveToPt:            // the first point of a surface, or a new line
-            if (Continues(r, move_ == 0x05))
+            if (Continues(r, moveRole_ == Role::Surface))
                 Continue(r);
             else
                 Open(Kind::Line, "line", r);
-            move_ = 0x0F;
-            AddNumbered(image_.U16(r.at + 2));
+            moveRole_ = Role::MoveToPt;
+            AddNumbered(image_.U16(r.at + rec::ValueAt));
             return;
         case Role::DrawToPt:
             if (!Continues(r, fromPoints)) return Flush();
             Continue(r);
-            AddNumbered(image_.U16(r.at + 2));
+            AddNumbered(image_.U16(r.at + rec::ValueAt));
             return;
         case Role::EndSurface:
             if (Continues(r, fromPoints && shape_.kind == Kind::Polygon)) {
@@ -390,22 +417,23 @@ void ObjectWalk::DrawRecord(const Record& r) {
         case Role::MoveTo:
         case Role::StrokeMove: {
             bool stroke = r.role == Role::StrokeMove;
-            Open(Kind::Line, !stroke ? "line" : r.opcode == 0x6E ? "taxi" : "road", r);
-            Offset point = stroke ? r.at + 4 : r.at + 2;
-            out_->points.push_back(PointAt(image_.S16(point), image_.S16(point + 4)));
+            Open(Kind::Line, !stroke ? "line" : StrokeOf(r.statement->keyword)->style, r);
+            Offset point = r.at + (stroke ? rec::RoadMoveToPoint : rec::TripleAt);
+            out_->points.push_back(PointAt(image_.S16(point + rec::PointEast), image_.S16(point + rec::PointNorth)));
             return;
         }
         case Role::LineTo:
         case Role::StrokeLine:
-            if (!Continues(r, r.role == Role::LineTo ? move_ == 0x06 : move_ + 1 == r.opcode)) return Flush();
+            if (!Continues(r, r.role == Role::LineTo ? moveRole_ == Role::MoveTo : ContinuesStroke(r))) return Flush();
             Continue(r);
-            out_->points.push_back(PointAt(image_.S16(r.at + 2), image_.S16(r.at + 6)));
+            out_->points.push_back(PointAt(image_.S16(r.at + rec::TripleAt + rec::PointEast),
+                                           image_.S16(r.at + rec::TripleAt + rec::PointNorth)));
             return;
         default:
             break;
     }
     Flush();
-    if (r.role == Role::Colour) colour_ = image_.U8(r.at + 2);
+    if (r.role == Role::Colour) colour_ = image_.U8(r.at + rec::ColorAt);
     if (r.role == Role::Points) DefinePoints(r);
     if (r.role == Role::NumberPoly || r.role == Role::TexPoly) AddPolygon(r);
     if (r.role == Role::Building) AddBox(r);
@@ -415,8 +443,8 @@ void ObjectWalk::DrawRecord(const Record& r) {
 // A polygon of point numbers: 2-byte entries, or 6-byte TexPoly entries.
 void ObjectWalk::AddPolygon(const Record& r) {
     Open(Kind::Polygon, "face", r);
-    Offset count = (r.length - r.head) / r.entry;
-    for (Offset i = 0; i < count; ++i) AddNumbered(image_.U16(r.at + r.head + i * r.entry));
+    Offset count = (r.length - Head(r)) / Entry(r);
+    for (Offset i = 0; i < count; ++i) AddNumbered(image_.U16(r.at + Head(r) + i * Entry(r)));
     closed_ = true;
     Flush();
 }
@@ -425,9 +453,10 @@ void ObjectWalk::AddPolygon(const Record& r) {
 // north-south.
 void ObjectWalk::AddBox(const Record& r) {
     Open(Kind::Building, "building", r);
-    double east = image_.S16(r.at + 6) * scale_, north = image_.S16(r.at + 10) * scale_;
-    double halfWidth = std::abs(image_.S16(r.at + 14)) * scale_ / 2;
-    double halfLength = std::abs(image_.S16(r.at + 16)) * scale_ / 2;
+    Offset box = r.at + rec::BuildingBox;
+    double east = image_.S16(box + rec::PointEast) * scale_, north = image_.S16(box + rec::PointNorth) * scale_;
+    double halfWidth = std::abs(image_.S16(r.at + rec::BuildingWidth)) * scale_ / 2;
+    double halfLength = std::abs(image_.S16(r.at + rec::BuildingLength)) * scale_ / 2;
     for (auto [e, n] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
         out_->points.push_back({east + e * halfLength, north + n * halfWidth});
     closed_ = true;
@@ -437,9 +466,9 @@ void ObjectWalk::AddBox(const Record& r) {
 // A dot line: from its first point to its second.
 void ObjectWalk::AddDotLine(const Record& r) {
     Open(Kind::Line, "dots", r);
-    shape_.dots = image_.S16(r.at + 14);
-    out_->points.push_back(PointAt(image_.S16(r.at + 2), image_.S16(r.at + 6)));
-    out_->points.push_back(PointAt(image_.S16(r.at + 8), image_.S16(r.at + 12)));
+    shape_.dots = image_.S16(r.at + rec::DotLineDots);
+    for (Offset point : {r.at + rec::DotLineFrom, r.at + rec::DotLineTo})
+        out_->points.push_back(PointAt(image_.S16(point + rec::PointEast), image_.S16(point + rec::PointNorth)));
     Flush();
 }
 
