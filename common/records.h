@@ -375,8 +375,10 @@ inline constexpr Statement BlockSection[] = {
 };
 
 // ---- FarJump --------------------------------------------------------------------
-constexpr int32_t FarJumpLat = 1;       // 4 bytes, unit "Lm"
-constexpr int32_t FarJumpLon = 5;       // 4 bytes, unit "Du"
+constexpr int32_t FarJumpLat = 1;       // 4 bytes, unit FarJumpLatUnit
+constexpr int32_t FarJumpLon = 5;       // 4 bytes, unit FarJumpLonUnit
+inline constexpr const char* FarJumpLatUnit = "Lm";
+inline constexpr const char* FarJumpLonUnit = "Du";
 constexpr int32_t FarJumpRange = 9;     // the range in units of FarJumpKmPerUnit
 constexpr int FarJumpKmPerUnit = 2;     // the byte holds half the range in km
 constexpr int32_t FarJumpDistance = 10; // the distance to the jump target
@@ -399,16 +401,18 @@ constexpr int32_t JumpDistance = 2;     // distance field of every other jump
 // ---- RefPoint -----------------------------------------------------------------------
 constexpr int32_t RefPointScale = 10;   // 16-bit fraction F, then the integer I
 constexpr double ScaleFractionUnit = 65536.0;  // F and I are 65536 / (65536 I + F) = the scale
-constexpr int32_t RefPointLat = 14;     // 6 bytes, unit "Mu"
-constexpr int32_t RefPointLon = 20;     // 6 bytes, unit "Mu"
-constexpr int32_t RefPointAlt = 26;     // 4 bytes, unit "Mu"
+constexpr int32_t RefPointLat = 14;     // 6 bytes, unit PlacementUnit
+constexpr int32_t RefPointLon = 20;     // 6 bytes
+constexpr int32_t RefPointAlt = 26;     // 4 bytes
+// The unit code of the positions and altitudes of RefPoint and Runway.
+inline constexpr const char* PlacementUnit = "Mu";
 
 // ---- Runway ---------------------------------------------------------------------------
 // The record the Runway statement writes whole; each sub-statement then
 // patches its own field in it.
-constexpr int32_t RunwayLat = 2;        // 6 bytes, unit "Mu"
-constexpr int32_t RunwayLon = 8;        // 6 bytes, unit "Mu"
-constexpr int32_t RunwayAlt = 14;       // 4 bytes, unit "Mu"
+constexpr int32_t RunwayLat = 2;        // 6 bytes, unit PlacementUnit
+constexpr int32_t RunwayLon = 8;        // 6 bytes
+constexpr int32_t RunwayAlt = 14;       // 4 bytes
 constexpr int32_t RunwayHeading = 20;   // 2 bytes, after 2 zero bytes at 18
 constexpr int32_t RunwayDefaultsAt = 22;
 constexpr int32_t NearEnd = 40;         // the runway end blocks, 12 bytes each
@@ -438,9 +442,27 @@ struct WordCode {
 };
 inline constexpr WordCode SurfaceWords[] = {{"Mud", 0}, {"Concrete", 1}, {"Asphalt", 2}, {"Grass", 3}};
 inline constexpr WordCode EdgeLightWords[] = {{"HIRL", 2}, {"On", 1}, {"Off", 0}};
-constexpr uint8_t LeftSide = 0x40;      // the side letter of the identifier byte
+// The identifier byte: the number, and its side letter in the top two bits.
+constexpr uint8_t LeftSide = 0x40;
 constexpr uint8_t RightSide = 0x80;
 constexpr uint8_t CentreSide = 0xC0;
+constexpr uint8_t SideBits = 0xC0;
+struct SideLetter {
+    char letter;
+    uint8_t bits;
+};
+inline constexpr SideLetter RunwaySides[] = {{'L', LeftSide}, {'R', RightSide}, {'C', CentreSide}};
+// The side letter of an identifier byte, or 0 for none.
+constexpr char RunwaySideOf(uint8_t identifier) {
+    for (const SideLetter& side : RunwaySides)
+        if ((identifier & SideBits) == side.bits) return side.letter;
+    return 0;
+}
+// The number of an identifier byte: the low six bits when a side letter
+// takes the top two.
+constexpr int RunwayNumberOf(uint8_t identifier) {
+    return RunwaySideOf(identifier) ? identifier & ~SideBits & 0xFF : identifier;
+}
 constexpr uint8_t CenterLineBit = 0x40; // CenterLineWord as the fourth word of EdgeLight
 inline constexpr const char* CenterLineWord = "CenterLine";
 inline constexpr WordCode ThresholdLightWords[] = {{"On", 1}, {"Off", 0}};

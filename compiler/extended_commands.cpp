@@ -73,9 +73,9 @@ void CompileRefPoint(uint8_t opcode) {
     PutZeros(rec::RefPointScale - rec::JumpSize);
     PutWord(pair.fraction);
     PutWord(pair.integer);
-    ZeroIfRejected(WriteLat(Token[1], "Mu"), 6);
-    ZeroIfRejected(WriteLon(Token[2], "Mu"), 6);
-    ZeroIfRejected(WriteAlt(Token[3], "Mu"), 4);
+    ZeroIfRejected(WriteLat(Token[1], rec::PlacementUnit), 6);
+    ZeroIfRejected(WriteLon(Token[2], rec::PlacementUnit), 6);
+    ZeroIfRejected(WriteAlt(Token[3], rec::PlacementUnit), 4);
     PutZeros(rec::RefPointSize - rec::RefPointAlt - 4);
     AbsPtr = start + rec::RefPointSize;
 }

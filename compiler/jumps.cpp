@@ -88,9 +88,9 @@ void PutFarJump(uint8_t opcode, uint8_t rangeByte) {
     PutByte(opcode);
     PutBytes(blank, sizeof blank);
     SeekOut(AbsPtr + rec::FarJumpLat);
-    WriteLat(Token[1], "Lm");
+    WriteLat(Token[1], rec::FarJumpLatUnit);
     SeekOut(AbsPtr + rec::FarJumpLon);
-    WriteLon(Token[2], "Du");
+    WriteLon(Token[2], rec::FarJumpLonUnit);
     SeekOut(AbsPtr + rec::FarJumpRange);
     PutByte(rangeByte);
     AddJumpRef(AbsPtr, rec::FarJumpDistance, Token[4]);

@@ -35,9 +35,8 @@ uint8_t RunwayIdentifier(const char* word) {
         number = static_cast<uint16_t>(number * 10u + static_cast<unsigned>(*word - '0'));
         identifier = static_cast<uint8_t>(number);
     }
-    if (*word == 'L') identifier |= rec::LeftSide;
-    if (*word == 'R') identifier |= rec::RightSide;
-    if (*word == 'C') identifier |= rec::CentreSide;
+    for (const rec::SideLetter& side : rec::RunwaySides)
+        if (*word == side.letter) identifier |= side.bits;
     return identifier;
 }
 
@@ -125,9 +124,9 @@ void CompileRunway(uint8_t opcode) {
     OpenPtr = AbsPtr;
     SeekOut(AbsPtr);
     PutWord(opcode);
-    ZeroIfRejected(WriteLat(Token[1], "Mu"), 6);
-    ZeroIfRejected(WriteLon(Token[2], "Mu"), 6);
-    ZeroIfRejected(WriteAlt(Token[3], "Mu"), 4);
+    ZeroIfRejected(WriteLat(Token[1], rec::PlacementUnit), 6);
+    ZeroIfRejected(WriteLon(Token[2], rec::PlacementUnit), 6);
+    ZeroIfRejected(WriteAlt(Token[3], rec::PlacementUnit), 4);
     PutWord(0);
     ZeroIfRejected(WriteDeg(Token[4]), 2);
     PutBytes(rec::RunwayDefaults, sizeof rec::RunwayDefaults);

@@ -182,8 +182,8 @@ std::vector<std::string> RunwayWords(const rec::Statement& row) {
     auto add = [&words](std::vector<std::string> more) { words.insert(words.end(), more.begin(), more.end()); };
     switch (field.value) {
         case rec::RunwayValue::Surface: add(Coded(rec::SurfaceWords)); break;
-        case rec::RunwayValue::EdgeLight: add(Coded(rec::EdgeLightWords)); add({"CenterLine = " + HexByte(rec::CenterLineBit)}); break;
-        case rec::RunwayValue::ThresholdLights: add(Coded(rec::ThresholdLightWords)); add({"REIL = " + HexByte(rec::ReilBit)}); break;
+        case rec::RunwayValue::EdgeLight: add(Coded(rec::EdgeLightWords)); add({std::string(rec::CenterLineWord) + " = " + HexByte(rec::CenterLineBit)}); break;
+        case rec::RunwayValue::ThresholdLights: add(Coded(rec::ThresholdLightWords)); add({std::string(rec::ReilWord) + " = " + HexByte(rec::ReilBit)}); break;
         case rec::RunwayValue::ApproachLights: add(Coded(rec::ApproachLightWords)); break;
         default: break;
     }

@@ -209,8 +209,8 @@ void JumpWords(const RecordView& r, PackedStatement& s) { AddDistance(r, s); }
 void FarJumpWords(const RecordView& r, PackedStatement& s) {
     uint8_t rangeByte = r.U8(rec::FarJumpRange);
     int km = FarJumpKilometres(r.U8(0), rangeByte);
-    AddLat(s, "lat", r.image, r.At(rec::FarJumpLat), "Lm");
-    AddLon(s, "lon", r.image, r.At(rec::FarJumpLon), "Du");
+    AddLat(s, "lat", r.image, r.At(rec::FarJumpLat), rec::FarJumpLatUnit);
+    AddLon(s, "lon", r.image, r.At(rec::FarJumpLon), rec::FarJumpLonUnit);
     if (km) {
         s.AddWord("range", std::to_string(km), std::to_string(km) + "km");
     } else {
@@ -324,9 +324,9 @@ void RefPointWords(const RecordView& r, PackedStatement& s) {
     constexpr Offset altEnd = rec::RefPointAlt + 4;
     RequireZero(r, s, rec::JumpSize, rec::RefPointScale - rec::JumpSize);
     RequireZero(r, s, altEnd, r.Size() - altEnd);
-    AddLat(s, "lat", r.image, r.At(rec::RefPointLat), "Mu");
-    AddLon(s, "lon", r.image, r.At(rec::RefPointLon), "Mu");
-    AddAlt(s, "alt", r.image, r.At(rec::RefPointAlt), "Mu");
+    AddLat(s, "lat", r.image, r.At(rec::RefPointLat), rec::PlacementUnit);
+    AddLon(s, "lon", r.image, r.At(rec::RefPointLon), rec::PlacementUnit);
+    AddAlt(s, "alt", r.image, r.At(rec::RefPointAlt), rec::PlacementUnit);
     std::string scale = ScaleText(r.U16(rec::RefPointScale), r.U16(rec::RefPointScale + 2));
     if (scale.empty())
         SetProblem(s, "the scale fields " + HexBytes(r.image.Bytes(r.At(rec::RefPointScale)), 4) + " have no scale");
@@ -382,14 +382,11 @@ const char* WordOf(const rec::WordCode (&table)[N], unsigned code) {
     return nullptr;
 }
 
-// The runway identifier word: the number, then L, R or C for its side bits.
+// The runway identifier word: the number, then its side letter, if any.
 std::string RunwayIdWord(uint8_t identifier) {
-    constexpr uint8_t sideBits = rec::CentreSide;
-    const char* side = "";
-    if ((identifier & sideBits) == rec::LeftSide) side = "L";
-    if ((identifier & sideBits) == rec::RightSide) side = "R";
-    if ((identifier & sideBits) == rec::CentreSide) side = "C";
-    return std::to_string(*side ? identifier & ~sideBits & 0xFF : identifier) + side;
+    std::string word = std::to_string(rec::RunwayNumberOf(identifier));
+    if (char side = rec::RunwaySideOf(identifier)) word += side;
+    return word;
 }
 
 // One sub-statement's field: where it is and the end word, if it has one.
@@ -479,9 +476,9 @@ struct RunwayLayout {
 // Runway lat lon alt heading, then one sub-statement line per field; the
 // lines that repeat a default are marked standard.
 void RunwayWords(const RecordView& r, PackedStatement& s) {
-    AddLat(s, "lat", r.image, r.At(rec::RunwayLat), "Mu");
-    AddLon(s, "lon", r.image, r.At(rec::RunwayLon), "Mu");
-    AddAlt(s, "alt", r.image, r.At(rec::RunwayAlt), "Mu");
+    AddLat(s, "lat", r.image, r.At(rec::RunwayLat), rec::PlacementUnit);
+    AddLon(s, "lon", r.image, r.At(rec::RunwayLon), rec::PlacementUnit);
+    AddAlt(s, "alt", r.image, r.At(rec::RunwayAlt), rec::PlacementUnit);
     RequireZero(r, s, rec::RunwayAlt + 4, rec::RunwayHeading - rec::RunwayAlt - 4);
     AddDeg(s, "heading", r.image, r.At(rec::RunwayHeading));
     static const RunwayLayout layout;

@@ -545,14 +545,13 @@ void SceneWalk::RefPointAt(const Record& r, ObjectWalk* objects) {
 // Runway lat lon alt heading, its length and width in feet, its number.
 void SceneWalk::RunwayAt(const Record& r) {
     uint8_t id = image_.U8(r.at + RunwayField("ID"));
-    static const char sides[] = {0, 'L', 'R', 'C'};
     Runway runway{r.at,
                   {LatMu(image_, r.at + rec::RunwayLat), LonMu(image_, r.at + rec::RunwayLon)},
                   Degrees(image_, r.at + rec::RunwayHeading),
                   std::abs(image_.S16(r.at + RunwayField("Length"))) * MetresPerFoot,
                   std::abs(image_.S16(r.at + RunwayField("Width"))) * MetresPerFoot,
-                  id >> 6 ? id & 0x3F : id,      // the side letter's bits
-                  sides[id >> 6],
+                  rec::RunwayNumberOf(id),
+                  rec::RunwaySideOf(id),
                   image_.U16(r.at + RunwayField("Surface"))};
     if (!Placeable(runway.at)) return findings_.Unplaced(r.at);
     sink_.OnRunway(runway);
