@@ -11,6 +11,21 @@
 #include "records.h"
 #include "vistac.h"
 
+// The writers below put the fields one behind the other, in the order of
+// their records' layouts.
+static_assert(rec::JumpValues + 3 * rec::AngleSize == rec::RotatedCallSize);
+static_assert(rec::DotLineFrom == rec::OpcodeSize && rec::DotLineTo == rec::DotLineFrom + 6 &&
+              rec::DotLineDots == rec::DotLineTo + 6 && rec::DotLineDots + 2 == rec::DotLineSize);
+static_assert(rec::JumpValues + 4 == rec::JumpOnVarNotSize);
+static_assert(rec::BuildingP7 == rec::OpcodeSize && rec::BuildingP8 == rec::BuildingP7 + 2 &&
+              rec::BuildingBox == rec::BuildingP8 + 2 && rec::BuildingHeight == rec::BuildingBox + 6 &&
+              rec::BuildingWidth == rec::BuildingHeight + 2 && rec::BuildingLength == rec::BuildingWidth + 2 &&
+              rec::BuildingLength + 2 == rec::BuildingSize);
+static_assert(rec::RoadMoveToWidth == rec::OpcodeSize && rec::RoadMoveToPoint == rec::RoadMoveToWidth + 2 &&
+              rec::RoadMoveToPoint + 6 == rec::RoadMoveToSize);
+static_assert(rec::RefPointScale + 4 == rec::RefPointLat && rec::RefPointLon == rec::RefPointLat + 6 &&
+              rec::RefPointAlt == rec::RefPointLon + 6);
+
 // Brightness: the dispatcher reads the value itself; a missing word reads 0.
 void CompileBrightness(uint8_t opcode) { PutOpcodeValue(opcode, Dec16(Token[1])); }
 

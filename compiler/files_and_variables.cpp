@@ -5,6 +5,17 @@
 #include "records.h"
 #include "vistac.h"
 
+// The writers below put the fields one behind the other, in the order of
+// their records' layouts.
+static_assert(rec::BitmapP2 == rec::JumpSize && rec::BitmapP4 == rec::BitmapP2 + 2 &&
+              rec::BitmapP3 == rec::BitmapP4 + 2 && rec::BitmapName == rec::BitmapP3 + 2 &&
+              rec::BitmapName + rec::NameFieldSize + 2 == rec::BitmapSize);
+static_assert(rec::PaletteName == rec::OpcodeSize && rec::PaletteName + rec::NameFieldSize + 2 == rec::PaletteSize);
+static_assert(rec::SetVarVar == rec::OpcodeSize && rec::SetVarValue == rec::SetVarVar + 2 &&
+              rec::SetVarValue + 2 == rec::SetVarSize);
+static_assert(rec::JumpValues + 6 == rec::VarRangeJumpSize);
+static_assert(rec::VecRangeJumpRange == rec::JumpValues + 6 && rec::VecRangeJumpRange + 4 == rec::VecRangeJumpSize);
+
 namespace {
 
 

@@ -8,6 +8,12 @@
 #include "records.h"
 #include "vistac.h"
 
+// The small records are written field by field, in the order of their layouts.
+static_assert(rec::ValueAt == rec::OpcodeSize && rec::ValueAt + 2 == rec::ValueSize);
+static_assert(rec::TripleAt == rec::OpcodeSize && rec::TripleAt + 6 == rec::TripleSize);
+static_assert(rec::ColorAt == rec::OpcodeSize && rec::ColorAt + 2 == rec::ColorSize);
+static_assert(rec::JumpDistance == rec::OpcodeSize && rec::JumpDistance + 2 == rec::JumpSize);
+
 namespace {
 
 using LineHandler = void (*)();

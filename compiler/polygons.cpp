@@ -12,8 +12,14 @@
 #include "records.h"
 #include "vistac.h"
 
-namespace {
+// The list heads are written field by field, in the order of their layouts.
+static_assert(rec::PointListFirst == rec::OpcodeSize && rec::PointListCount == rec::PointListFirst + 2 &&
+              rec::PointListCount + 2 == rec::PointListHead);
+static_assert(rec::PolyCount == rec::OpcodeSize && rec::PolyVector == rec::PolyCount + 2);
+static_assert(rec::VecPolyVector == rec::PolyVector + 6 && rec::VecPolyVector + 6 == rec::VecPolyHead);
+static_assert(rec::PlanePolyDistance == rec::PolyVector + 6 && rec::PlanePolyDistance + 4 == rec::PlanePolyHead);
 
+namespace {
 
 constexpr double VectorScale = 32767.0;         // a unit vector is 32767 long
 constexpr uint32_t DistanceScale = 32767;       // distance units per unit

@@ -678,7 +678,7 @@ File ReadFile(const Image& image) {
     f.size = image.Size();
     if (f.size < HeaderSize)
         f.notes.push_back({0, "the file is shorter than its 128-byte header"});
-    f.id = image.U16(0);
+    f.id = image.U16(rec::IdOffset);
     CheckHeaderGaps(image, f);
     ReadSlots(image, f);
     ReadBanner(image, f);
