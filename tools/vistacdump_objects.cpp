@@ -3,14 +3,15 @@
 //
 // The object section's records are found by their first byte. Each
 // statement of the object tables (records.h) that writes a record of its
-// own has a reader here, named by its keyword; the reader takes the
-// record's opcode, size, field offsets, defaults and words from the
-// statement's row. Two first bytes have two readers: 05 is Surface (05 00)
-// or FarJump05 (12 bytes), 08 is EndSurface (08 00) or FarJump08;
-// ChooseRecord says which.
+// own has a reader here, named by its keyword: a shape function and a
+// words function, which take the record's opcode, size, field offsets,
+// defaults and words from records.h. Two first bytes have two readers: 05
+// is Surface (05 00) or FarJump05 (12 bytes), 08 is EndSurface (08 00) or
+// FarJump08; ChooseRecord says which.
 //
-// A reader checks the record's shape first and then adds its words; when
-// only the lengths are wanted (a layout walk), it stops after the shape.
+// The shape is checked first (the record's length, and whether its bytes
+// can be its statement's at all); the words follow only when text is
+// wanted, so a layout walk and the map read shapes alone.
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -48,8 +49,7 @@ struct RecordView {
     Offset Entry() const { return static_cast<Offset>(row.entry); }
 };
 
-// A record is read in two steps: its shape (its length, and whether the
-// bytes can be its statement's at all), then, when text is wanted, its words.
+// What a shape function finds out about a record.
 struct Shape {
     Offset length = 0;
     bool closed = false;                // a "/" line ends the statement
