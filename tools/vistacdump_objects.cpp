@@ -549,20 +549,20 @@ constexpr RecordReading Readings[] = {
     {"TexPoly7a", PolyShape, TexPolyWords},
 };
 
-// The row of an object statement, or null.
-constexpr const rec::Statement* RowOf(std::string_view keyword) {
+// The opcode of an object statement's row.
+constexpr uint8_t OpcodeOf(std::string_view keyword) {
     for (const rec::Statement& row : rec::FirstTable)
-        if (keyword == row.keyword) return &row;
+        if (keyword == row.keyword) return row.opcode;
     for (const rec::Statement& row : rec::SecondTable)
-        if (keyword == row.keyword) return &row;
-    return nullptr;
+        if (keyword == row.keyword) return row.opcode;
+    throw "no such statement";
 }
 
 // The statements of the object tables that write no record of their own:
 // FarJump is read as the fixed variant of its range, tag lines and the ends
 // of drawings write nothing, and Link and Binary copy bytes of any shape.
 constexpr bool WritesNoRecord(const rec::Statement& row) {
-    return std::string_view(row.keyword) == "FarJump" || row.tagLine || !row.compile || row.size == rec::VariesInSize;
+    return std::string_view(row.keyword) == "FarJump" || row.size == 0 || row.size == rec::VariesInSize;
 }
 
 // True when every statement that writes a record has a reader.
@@ -587,12 +587,18 @@ struct ObjectRecord {
 // The readers of each first byte: the first and, for 05 and 08, the second.
 struct RowsByOpcode {
     ObjectRecord rows[256][2] = {};
+    int count[256] = {};
     constexpr RowsByOpcode() {
         for (const RecordReading& reading : Readings) {
-            const rec::Statement* row = RowOf(reading.keyword);
-            if (!row) throw "a reader names no statement of the object tables";
-            auto& slot = rows[row->opcode];
-            (slot[0].row ? slot[1] : slot[0]) = {row, reading.shape, reading.words};
+            bool found = false;
+            auto add = [&](const rec::Statement& row) {
+                if (found || reading.keyword != row.keyword) return;
+                found = true;
+                rows[row.opcode][count[row.opcode]++] = {&row, reading.shape, reading.words};
+            };
+            for (const rec::Statement& row : rec::FirstTable) add(row);
+            for (const rec::Statement& row : rec::SecondTable) add(row);
+            if (!found) throw "a reader names no statement of the object tables";
         }
     }
 };
@@ -604,7 +610,6 @@ const ObjectRecord* FindRow(uint8_t opcode, int which) {
     return found.row ? &found : nullptr;
 }
 
-constexpr uint8_t OpcodeOf(std::string_view keyword) { return RowOf(keyword)->opcode; }
 constexpr uint8_t SurfaceOpcode = OpcodeOf("Surface");
 constexpr uint8_t MoveToPtOpcode = OpcodeOf("MoveToPt");
 constexpr uint8_t DrawToPtOpcode = OpcodeOf("DrawToPt");
