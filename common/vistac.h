@@ -136,6 +136,7 @@ void ResetConsole();                    // no lines counted, the console writabl
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // An echo line (ID word, jump tag, vector set); -q leaves them out.
 void Echo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void EchoJumpTag(const char* tag);       // Echo("\rLine %ld : Jump tag %s\r\n", LineNum, tag)
 // "\rWarning at Line <LineNum> : <text>\r\n", counted.
 void WarningLine(const char* text);
 // A message about a whole file, "<lead><file> <text>", such as

@@ -129,7 +129,7 @@ void ResetJumpTable() {
 }
 
 void DefineJumpTag(const char* tag) {
-    Echo("\rLine %ld : Jump tag %s\r\n", static_cast<long>(LineNum), tag);
+    EchoJumpTag(tag);
     if (BadTag(tag)) return;
     bool found = false;
     int8_t* link = &ChainOf(tag);

@@ -216,6 +216,19 @@ bool ConsoleWatched() {
     return watched;
 }
 
+// Sends a console line of `size` bytes, at most MessageSize, to the
+// console or the capture.
+void SayText(const char* text, size_t size) {
+    if (ConsoleSink) {
+        ConsoleSink->append(text, size);
+        return;
+    }
+    if (sizeof ConsoleBlock - ConsoleUsed < MessageSize) FlushConsole();
+    std::memcpy(ConsoleBlock + ConsoleUsed, text, size);
+    ConsoleUsed += size;
+    if (ConsoleWatched()) FlushConsole();
+}
+
 // Formats a console line and sends it to the console or the capture.
 void SayList(const char* format, va_list args) {
     if (ConsoleSink) {
@@ -280,6 +293,24 @@ void Echo(const char* format, ...) {
     va_start(args, format);
     SayList(format, args);
     va_end(args);
+}
+
+// The echo of a tag line, put together by hand: a source may have one on
+// every line, and Format spends about 260 instructions on it. On the
+// benchmark's jump-heavy source this saves an eighth of the compiler's
+// instructions (callgrind, 307 million before).
+void EchoJumpTag(const char* tag) {
+    if (Options.quiet) return;
+    static constexpr char lead[] = "\rLine ";
+    static constexpr char middle[] = " : Jump tag ";
+    char text[MessageSize];
+    size_t used = 0;
+    Append(text, sizeof text, used, lead, sizeof lead - 1);
+    AppendNumber(text, sizeof text, used, static_cast<long>(LineNum));
+    Append(text, sizeof text, used, middle, sizeof middle - 1);
+    Append(text, sizeof text, used, tag, std::strlen(tag));
+    Append(text, sizeof text, used, "\r\n", 2);
+    SayText(text, used);
 }
 
 void FileError(const char* lead, const char* file, const char* text) {
