@@ -23,14 +23,17 @@ constexpr int MaxPending = 16;          // temporary files open at one time
 constexpr size_t MaxPendingName = 4096;
 
 // The paths of the temporary files not yet renamed, for the signal handler;
-// an empty name is a free slot.
+// an empty name is a free slot. Only the first PendingSlots slots have ever
+// been used, so a run touches no more of the 64 KiB than it needs (reading
+// every slot cost a small run 15 of its page faults).
 inline char PendingNames[MaxPending][MaxPendingName];
+inline volatile std::sig_atomic_t PendingSlots = 0;
 
 // Removes every temporary file still pending, then ends the process by the
 // signal's own default action.
 inline void RemovePendingAndExit(int signal) {
-    for (auto& name : PendingNames)
-        if (name[0] != '\0') ::unlink(name);
+    for (int i = 0; i < PendingSlots; ++i)
+        if (PendingNames[i][0] != '\0') ::unlink(PendingNames[i]);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -56,17 +59,18 @@ inline void InstallSignalHandlers() {
 // Keeps a temporary file's name for the signal handler; false when it cannot.
 inline bool RememberPending(const std::string& name) {
     if (name.size() >= MaxPendingName) return false;
-    for (auto& slot : PendingNames) {
-        if (slot[0] != '\0') continue;
-        std::memcpy(slot, name.c_str(), name.size() + 1);
+    for (int i = 0; i < MaxPending; ++i) {
+        if (i < PendingSlots && PendingNames[i][0] != '\0') continue;
+        std::memcpy(PendingNames[i], name.c_str(), name.size() + 1);
+        if (i >= PendingSlots) PendingSlots = i + 1;    // the name is whole before the handler may see it
         return true;
     }
     return false;
 }
 
 inline void ForgetPending(const std::string& name) {
-    for (auto& slot : PendingNames)
-        if (slot[0] != '\0' && name == slot) slot[0] = '\0';
+    for (int i = 0; i < PendingSlots; ++i)
+        if (PendingNames[i][0] != '\0' && name == PendingNames[i]) PendingNames[i][0] = '\0';
 }
 
 // The folder part of a path, with its last '/', or "" for a bare name.

@@ -37,6 +37,7 @@ extern const char BannerText[];         // written right after the header
 // The line being compiled.
 extern char buf[LineSize];              // current line, NUL-terminated
 extern char Token[MaxTokens][LineSize]; // words of the line; slot 0 = command
+extern int TokensFilled;                // slots the last line filled; the others hold ""
 void ResetLine();
 
 // The run: where the scenery file and the source stand.

@@ -135,6 +135,6 @@ void CompileDescription() {
 }
 
 void CompileAreaLine() {
-    static const StatementTable area(rec::AreaSection);
+    static constexpr StatementTable area(rec::AreaSection);
     if (!CompileStatement(area)) LineError("Unrecognized command word %s", Token[0]);
 }

@@ -63,6 +63,6 @@ void CompileBlock() {
 
 // The section number does not matter: sections 1 to 6 share one layout.
 void CompileBlockLine(int) {
-    static const StatementTable block(rec::BlockSection);
+    static constexpr StatementTable block(rec::BlockSection);
     if (!CompileStatement(block)) LineError("Unrecognized command word %s", Token[0]);
 }

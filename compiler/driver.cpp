@@ -304,7 +304,6 @@ CompileResult CompileFile(const std::string& source, const std::string& target, 
 // Splits buf into the Token slots: words are runs between blanks and tabs,
 // and a semicolon that starts a word starts a comment.
 bool SplitTokens() {
-    static int filled = MaxTokens;         // slots the last line may have filled
     int used = 0;
     const char* p = buf;
     for (;;) {
@@ -312,15 +311,15 @@ bool SplitTokens() {
         if (*p == '\0' || *p == ';') break;   // ';' at a word's start: comment
         if (used == MaxTokens) {
             FatalError("Too many words");
-            filled = MaxTokens;
+            TokensFilled = MaxTokens;
             return false;
         }
         char* word = Token[used++];        // a word fits: it is part of buf
         while (*p != '\0' && *p != ' ' && *p != '\t') *word++ = *p++;
         *word = '\0';
     }
-    for (int i = used; i < filled; ++i) Token[i][0] = '\0';   // the rest of the last line's words
-    filled = used;
+    for (int i = used; i < TokensFilled; ++i) Token[i][0] = '\0';   // the rest of the last line's words
+    TokensFilled = used;
     return true;
 }
 

@@ -56,7 +56,7 @@ ScalePair EncodeScale(double scale) {
 // Looks the command word up in the second keyword table; 1 when it is one of
 // its keywords (whatever the handler then reported), 0 otherwise.
 int CompileExtendedCommand() {
-    static const StatementTable second(rec::SecondTable);
+    static constexpr StatementTable second(rec::SecondTable);
     return CompileStatement(second) ? 1 : 0;
 }
 

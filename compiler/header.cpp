@@ -108,7 +108,7 @@ void CompileLine() {
         CompileSectionLine();
         return;
     }
-    static const StatementTable topLevel(rec::TopLevel);
+    static constexpr StatementTable topLevel(rec::TopLevel);
     if (!CompileStatement(topLevel)) LineError("Unrecognized command word %s", Token[0]);
 }
 

@@ -40,7 +40,7 @@ int CompileObjectCommand() {
         continuation();
         return 1;
     }
-    static const StatementTable first(rec::FirstTable);
+    static constexpr StatementTable first(rec::FirstTable);
     return CompileStatement(first) ? 1 : 0;
 }
 

@@ -50,6 +50,6 @@ void CompileRangeObject() {
 
 // The structure statements first, then the object commands.
 void CompileObjectLine() {
-    static const StatementTable structure(rec::ObjectSection);
+    static constexpr StatementTable structure(rec::ObjectSection);
     if (!CompileStatement(structure)) CompileRangeCommand();
 }

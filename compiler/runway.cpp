@@ -141,6 +141,6 @@ void CompileRunwayLine() {
         OpenCommand = 0;
         return;
     }
-    static const StatementTable statements(rec::RunwayStatements);
+    static constexpr StatementTable statements(rec::RunwayStatements);
     if (!CompileStatement(statements)) FatalError("Syntax error : %s missing '/' after point def.", Token[0]);
 }
