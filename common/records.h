@@ -546,6 +546,15 @@ inline constexpr Statement RunwayStatements[] = {
     {"VASIOffsetY", CompileRunwayField, 13, 2, 0, 2},
     {"VASISpace", CompileRunwayField, 14, 2, 0, 2},
 };
-static_assert(std::size(RunwayStatements) == std::size(RunwayFields));
+// Each sub-statement's row belongs to its field: its opcode is the row of
+// RunwayFields, its size the field's width.
+constexpr bool RunwayRowsMatchFields() {
+    if (std::size(RunwayStatements) != std::size(RunwayFields)) return false;
+    for (size_t i = 0; i < std::size(RunwayStatements); ++i)
+        if (RunwayStatements[i].opcode != i || RunwayStatements[i].size != FieldWidth(RunwayFields[i].value))
+            return false;
+    return true;
+}
+static_assert(RunwayRowsMatchFields());
 
 }  // namespace rec

@@ -314,6 +314,10 @@ void CompileBrightness(uint8_t opcode);
 
 void PutOpcode(uint8_t opcode);
 void PutOpcodeValue(uint8_t opcode, int16_t value);
+// The head of a record that jumps: the opcode word and a zero distance at
+// AbsPtr, with a jump reference to `tag`; the output then stands right
+// behind the head, and AbsPtr stays at the record's start.
+void PutJumpHead(uint8_t opcode, const char* tag);
 void CompileTriple(uint8_t opcode);
 void CompilePointRef(uint8_t opcode);
 void CompileStop();

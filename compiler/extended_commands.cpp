@@ -80,11 +80,7 @@ void CompileRefPoint(uint8_t opcode) {
     }
     ScalePair pair = EncodeScale(scale);
     int32_t start = AbsPtr;
-    SeekOut(start);
-    PutWord(opcode);
-    PutWord(0);                             // distance, filled by the tag line
-    AddJumpRef(start, rec::JumpDistance, Token[5]);
-    SeekOut(start + rec::JumpSize);
+    PutJumpHead(opcode, Token[5]);
     PutZeros(rec::RefPointScale - rec::JumpSize);
     PutWord(pair.fraction);
     PutWord(pair.integer);
@@ -99,11 +95,7 @@ void CompileRefPoint(uint8_t opcode) {
 void CompileRotatedCall(uint8_t opcode) {
     if (MissingParameter({"x-rotation", "y-rotation", "z-rotation", "call target"})) return;
     int32_t start = AbsPtr;
-    SeekOut(start);
-    PutWord(opcode);
-    PutWord(0);                             // distance, filled by the tag line
-    AddJumpRef(start, rec::JumpDistance, Token[4]);
-    SeekOut(start + rec::JumpSize);
+    PutJumpHead(opcode, Token[4]);
     for (int axis = 1; axis <= 3; ++axis) ZeroIfRejected(WriteDeg(Token[axis]), 2);
     AbsPtr = start + rec::RotatedCallSize;
 }
@@ -124,11 +116,7 @@ void CompileDotLine(uint8_t opcode) {
 void CompileJumpOnVarNot(uint8_t opcode) {
     if (MissingParameter({"Var Type", "Var Value", "Jump Target"})) return;
     int32_t start = AbsPtr;
-    SeekOut(start);
-    PutWord(opcode);
-    PutWord(0);                             // distance, filled by the tag line
-    AddJumpRef(start, rec::JumpDistance, Token[3]);
-    SeekOut(start + rec::JumpSize);
+    PutJumpHead(opcode, Token[3]);
     PutWord(static_cast<uint16_t>(Dec16(Token[1])));
     PutWord(static_cast<uint16_t>(Dec16(Token[2])));
     AbsPtr = start + rec::JumpOnVarNotSize;

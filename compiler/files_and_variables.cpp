@@ -31,18 +31,6 @@ int16_t OptionalDec16(int slot, int16_t fallback) {
     return IsEmpty(Token[slot]) ? fallback : Dec16(Token[slot]);
 }
 
-// Writes the opcode word and a zero distance at AbsPtr and leaves a jump
-// reference to the tag; the rest of the record follows right behind. AbsPtr
-// stays at the record's start.
-void PutJumpHead(uint8_t opcode, const char* tag) {
-    SeekOut(AbsPtr);
-    PutByte(opcode);
-    PutByte(0);
-    PutWord(0);                         // the distance, filled by the tag line
-    AddJumpRef(AbsPtr, rec::JumpDistance, tag);
-    SeekOut(AbsPtr + rec::JumpSize);
-}
-
 }  // namespace
 
 void EncodeNameField(const char* name, char* field) {

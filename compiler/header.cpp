@@ -21,6 +21,7 @@ void CompileLatBound(const rec::Bound& row) {
         Fail = 1;
         return;
     }
+    if (!Options.warnings) return;          // the bounds are kept only for their warning
     uint8_t field[EncodedFieldSize];
     EncodeLat(Token[1], row.unit, field);
     LatBound& bound = &row == &rec::Bounds[0] ? Bounds.north : Bounds.south;

@@ -78,6 +78,15 @@ void PutOpcodeValue(uint8_t opcode, int16_t value) {
     AbsPtr += rec::ValueSize;
 }
 
+void PutJumpHead(uint8_t opcode, const char* tag) {
+    SeekOut(AbsPtr);
+    PutByte(opcode);
+    PutByte(0);
+    PutWord(0);                         // the distance, filled by the tag line
+    AddJumpRef(AbsPtr, rec::JumpDistance, tag);
+    SeekOut(AbsPtr + rec::JumpSize);
+}
+
 // Writes parameters first to first + 2 as 16-bit decimal values, read in
 // order so that their warnings come in order too.
 void PutTokenTriple(int first) {

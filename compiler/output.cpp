@@ -233,9 +233,7 @@ void SayText(const char* text, size_t size) {
 void SayList(const char* format, va_list args) {
     if (ConsoleSink) {
         char text[MessageSize];
-        size_t size = Format(text, sizeof text, format, args);
-        ConsoleSink->append(text, size);
-        return;
+        return SayText(text, Format(text, sizeof text, format, args));
     }
     if (sizeof ConsoleBlock - ConsoleUsed < MessageSize) FlushConsole();
     ConsoleUsed += Format(ConsoleBlock + ConsoleUsed, MessageSize, format, args);
