@@ -600,64 +600,15 @@ void AddJump(PackedStatement& s, Offset recordStart, uint16_t distance) {
     s.AddJumpWord(target, false, shown);
 }
 
-// The same words for a Statement, through a packed statement.
+// The words that vistacmap adds to a Statement, through a packed statement.
 void SetProblem(Statement& s, const std::string& problem) {
     if (s.problem.empty()) s.problem = problem;
-}
-
-// A decimal word of a Statement.
-void AddNumber(Statement& s, const char* label, long long value) {
-    PackedStatement p;
-    AddNumber(p, label, value);
-    AppendTo(p, s);
-}
-
-// A hexadecimal word of a Statement.
-void AddHex(Statement& s, const char* label, unsigned value) {
-    PackedStatement p;
-    AddHex(p, label, value);
-    AppendTo(p, s);
-}
-
-// The count of a list of a Statement.
-void AddCount(Statement& s, long long count) {
-    PackedStatement p;
-    AddCount(p, count);
-    AppendTo(p, s);
 }
 
 // A latitude word of a Statement.
 void AddLat(Statement& s, const char* label, const Image& image, Offset at, const char* unit) {
     PackedStatement p;
     AddLat(p, label, image, at, unit);
-    AppendTo(p, s);
-}
-
-// A longitude word of a Statement.
-void AddLon(Statement& s, const char* label, const Image& image, Offset at, const char* unit) {
-    PackedStatement p;
-    AddLon(p, label, image, at, unit);
-    AppendTo(p, s);
-}
-
-// An altitude word of a Statement.
-void AddAlt(Statement& s, const char* label, const Image& image, Offset at, const char* unit) {
-    PackedStatement p;
-    AddAlt(p, label, image, at, unit);
-    AppendTo(p, s);
-}
-
-// An angle word of a Statement.
-void AddDeg(Statement& s, const char* label, const Image& image, Offset at) {
-    PackedStatement p;
-    AddDeg(p, label, image, at);
-    AppendTo(p, s);
-}
-
-// A jump word of a Statement.
-void AddJump(Statement& s, Offset recordStart, uint16_t distance) {
-    PackedStatement p;
-    AddJump(p, recordStart, distance);
     AppendTo(p, s);
 }
 

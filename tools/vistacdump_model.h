@@ -235,14 +235,7 @@ void AddDeg(PackedStatement& s, std::string_view label, const Image& image, Offs
 void AddJump(PackedStatement& s, Offset recordStart, uint16_t distance);
 void SetProblem(PackedStatement& s, const std::string& problem);  // keeps the first
 // The same words added to a Statement.
-void AddNumber(Statement& s, const char* label, long long value);
-void AddHex(Statement& s, const char* label, unsigned value);
-void AddCount(Statement& s, long long count);
 void AddLat(Statement& s, const char* label, const Image& image, Offset at, const char* unit);
-void AddLon(Statement& s, const char* label, const Image& image, Offset at, const char* unit);
-void AddAlt(Statement& s, const char* label, const Image& image, Offset at, const char* unit);
-void AddDeg(Statement& s, const char* label, const Image& image, Offset at);
-void AddJump(Statement& s, Offset recordStart, uint16_t distance);
 void SetProblem(Statement& s, const std::string& problem);
 
 // ---- Records (vistacdump_objects.cpp) -------------------------------------------
@@ -279,11 +272,10 @@ private:
 // tells EndSurface from FarJump08.
 const rec::Statement* ObjectRecordAt(const Image& image, Offset at, Offset bound, int previous, Offset& length);
 
-// Records decoded into statements: the object, area or block records of
+// Records decoded into statements: the object or area records of
 // [from, to), as RecordReader reads them.
 void DecodeObjectRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out);
 void DecodeAreaRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out);
-void DecodeBlockRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out);
 // True when the byte at `at` ends an area or block object (no record of
 // theirs begins with 0).
 bool EndsObject(const Image& image, Offset at);
@@ -406,6 +398,9 @@ private:
     bool text_;
 };
 
+// True when every entry of a range list reads back as the statement that
+// writes it.
+bool EntriesWritable(const Image& image, const Section& s);
 // True when an entry points at an object inside its section, behind the list.
 bool PointsIntoSection(const Section& s, const RangeEntry& e);
 // The note on an entry that points at no object in its section, if any.
@@ -480,7 +475,6 @@ public:
         Put(text);
         Put('\n');
     }
-    void PutOffset(Offset offset);                      // as OffsetText writes it
     void PutQuoted(std::string_view text);              // as AppendQuoted writes it
     // Hands the text on when enough of it has gathered.
     void Pass() {

@@ -229,7 +229,7 @@ void AddNameField(const RecordView& r, PackedStatement& s, Offset at) {
 
 // Bitmap name [p2] [p3] [p4]: trailing parameters at their defaults are left out.
 void BitmapWords(const RecordView& r, PackedStatement& s) {
-    RequireZero(r, s, rec::JumpDistance, 2);
+    RequireZero(r, s, rec::OpcodeSize, rec::BitmapP2 - rec::OpcodeSize);
     RequireZero(r, s, rec::BitmapName + rec::NameFieldSize, 2);
     AddNameField(r, s, rec::BitmapName);
     int16_t values[3] = {r.S16(rec::BitmapP2), r.S16(rec::BitmapP3), r.S16(rec::BitmapP4)};
@@ -549,6 +549,14 @@ constexpr RecordReading Readings[] = {
     {"TexPoly7a", PolyShape, TexPolyWords},
 };
 
+// The row of a keyword in a statement table; the keyword must be there.
+template <size_t N>
+constexpr const rec::Statement& RowIn(const rec::Statement (&table)[N], std::string_view keyword) {
+    for (const rec::Statement& row : table)
+        if (keyword == row.keyword) return row;
+    throw "no such statement";
+}
+
 // The opcode of an object statement's row.
 constexpr uint8_t OpcodeOf(std::string_view keyword) {
     for (const rec::Statement& row : rec::FirstTable)
@@ -725,11 +733,6 @@ void DecodeAreaRecords(const Image& image, Offset from, Offset to, std::vector<S
     DecodeRecords(image, SectionKind::Areas, from, to, out);
 }
 
-// Block records of [from, to) as Statements.
-void DecodeBlockRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out) {
-    DecodeRecords(image, SectionKind::Blocks, from, to, out);
-}
-
 // No area or block record begins with 0, so a 0 byte ends their object.
 bool EndsObject(const Image& image, Offset at) { return image.U8(at) == 0; }
 
@@ -754,20 +757,13 @@ std::string LineTextProblem(const std::string& keyword, const std::string& text,
 }
 
 
-// The row of a keyword in a statement table; the keyword must be there.
-template <size_t N>
-constexpr const rec::Statement& RowIn(const rec::Statement (&table)[N], std::string_view keyword) {
-    for (const rec::Statement& row : table)
-        if (keyword == row.keyword) return row;
-    throw "no such statement";
-}
-
 // Setup lat lon alt heading, and its Description line unless the text is
 // the default.
 bool RecordReader::NextAreaRecord(PackedStatement& s) {
     if (EndsObject(image_, at_)) return false;
     constexpr rec::SetupLayout setup = rec::Setup;
-    RecordView r{image_, RowIn(rec::AreaSection, "Setup"), at_, to_};
+    static constexpr const rec::Statement& row = RowIn(rec::AreaSection, "Setup");
+    RecordView r{image_, row, at_, to_};
     Offset length = r.U16(setup.length);
     if (r.U8(0) != setup.opcode || !r.Fits(setup.length + 2) || length < setup.text + 1 || !r.Fits(length)) {
         RawBytes(s, at_, to_, r.U8(0) != setup.opcode ? "no record begins with " + HexBytes(image_.Bytes(at_), 1)
@@ -801,7 +797,8 @@ bool RecordReader::NextAreaRecord(PackedStatement& s) {
 bool RecordReader::NextBlockRecord(PackedStatement& s) {
     if (EndsObject(image_, at_)) return false;
     constexpr rec::BlockLayout block = rec::Block;
-    RecordView r{image_, RowIn(rec::BlockSection, "Block"), at_, to_};
+    static constexpr const rec::Statement& row = RowIn(rec::BlockSection, "Block");
+    RecordView r{image_, row, at_, to_};
     if (r.U8(0) != block.opcode || !r.Fits(r.Size())) {
         RawBytes(s, at_, to_, r.U8(0) != block.opcode ? "no record begins with " + HexBytes(image_.Bytes(at_), 1)
                                                       : "the Block record runs past " + OffsetText(to_));

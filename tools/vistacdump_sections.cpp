@@ -441,14 +441,6 @@ EntryOrder CheckPointers(const Image& image, Section& s) {
     return order;
 }
 
-// True when every entry reads back as the statement that writes it.
-bool EntriesWritable(const Image& image, const Section& s) {
-    EntryWalk walk(image, s, true);
-    RangeEntry e;
-    while (walk.Next(e))
-        if (!e.statement.problem.empty()) return false;
-    return true;
-}
 
 // Whether the objects, in file order, stay laid out as the compiler lays
 // them out: in entry order, each right behind the one before.
@@ -544,7 +536,7 @@ void ReadSlots(const Image& image, File& f) {
     for (int n = 0; n <= MaxSection; ++n) {
         Slot slot;
         slot.number = n;
-        slot.at = static_cast<Offset>(SectionSlot(n));
+        slot.at = static_cast<Offset>(rec::SectionSlot(n));
         slot.value = image.U32(slot.at);
         if (slot.value == 0) continue;
         slot.valid = slot.value >= HeaderSize && slot.value <= f.size;
@@ -670,6 +662,16 @@ Section DecodeSection(const Image& image, int number, Offset start, Offset bound
     s.compiledLayout = s.entries <= kind->maxEntries && order.restEmpty && order.opened == s.objects &&
                        layout.inOrder && EntriesWritable(image, s);
     return s;
+}
+
+// True when every entry of a range list reads back as the statement that
+// writes it.
+bool EntriesWritable(const Image& image, const Section& s) {
+    EntryWalk walk(image, s, true);
+    RangeEntry e;
+    while (walk.Next(e))
+        if (!e.statement.problem.empty()) return false;
+    return true;
 }
 
 // The whole file.

@@ -337,7 +337,6 @@ private:
     bool ObjectSection(const dump::Section& s, bool last);
     bool AreaSection(const dump::Section& s, bool last);
     bool BlockSection(const dump::Section& s, bool last);
-    bool EntriesWritable(const dump::Section& s);
     bool ObjectsWritable(const dump::Section& s);
     void WriteEntries(const dump::Section& s);
     void WriteZeroEndedObjects(const dump::Section& s);
@@ -540,15 +539,6 @@ bool ObjectsComplete(const dump::Section& s, bool last) {
     return s.objects == s.entries || s.kind == SectionKind::Areas;
 }
 
-// True when every entry reads back as the statement that writes it.
-bool SourceWriter::EntriesWritable(const dump::Section& s) {
-    EntryWalk entries(image_, s, true);
-    RangeEntry e;
-    while (entries.Next(e))
-        if (!e.statement.problem.empty()) return false;
-    return true;
-}
-
 // True when statements write every record of the objects and their preludes.
 bool SourceWriter::ObjectsWritable(const dump::Section& s) {
     if (!s.listEnded) return true;
@@ -570,7 +560,7 @@ bool SourceWriter::ObjectsWritable(const dump::Section& s) {
 bool SourceWriter::ObjectSection(const dump::Section& s, bool last) {
     if (!s.compiledLayout && s.listEnded) return false;
     if (!ObjectsComplete(s, last) || s.entries > static_cast<uint64_t>(MaxRanges)) return false;
-    if (!EntriesWritable(s)) return false;
+    if (!EntriesWritable(image_, s)) return false;
     Line("Section 9");
     WriteEntries(s);
     if (!s.listEnded) return true;
@@ -603,7 +593,7 @@ void SourceWriter::WriteZeroEndedObjects(const dump::Section& s) {
 bool SourceWriter::AreaSection(const dump::Section& s, bool last) {
     if (!s.compiledLayout && s.listEnded) return false;
     if (!ObjectsComplete(s, last)) return false;
-    if (!EntriesWritable(s) || !ObjectsWritable(s)) return false;
+    if (!EntriesWritable(image_, s) || !ObjectsWritable(s)) return false;
     Line("Section 11");
     WriteEntries(s);
     if (!s.listEnded) return true;

@@ -4,9 +4,6 @@
 
 namespace dump {
 
-// A file offset as six or more hexadecimal digits.
-void TextOut::PutOffset(Offset offset) { used_ += FormatOffset(offset, Room(MaxOffsetDigits)); }
-
 // Text with the escapes of QuotedText, without the quotes.
 void TextOut::PutQuoted(std::string_view text) {
     std::string quoted;
