@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint64_t MaxSceneryFile = 0xFFFFFFFFu;    // file positions have 32 bits
 
 const char UsageText[] =
     "Usage: vistacdump [options] <scenery file>\n"
@@ -133,7 +132,7 @@ bool OpenScenery(const char* path, OpenFile& file, uint64_t& size, std::string& 
         return false;
     }
     size = static_cast<uint64_t>(info.st_size);
-    if (size > MaxSceneryFile) {
+    if (size > dump::MaxSceneryFile) {
         error = std::string("vistacdump: ") + path + " is too large for a scenery file\n";
         return false;
     }

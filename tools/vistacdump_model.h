@@ -21,6 +21,7 @@
 namespace dump {
 
 using Offset = uint64_t;                // file offset; wide, so sums never wrap
+constexpr uint64_t MaxSceneryFile = 0xFFFFFFFFu;    // file positions have 32 bits
 
 // The scenery file: held in memory whole, or read from an open file in
 // windows as the reads reach them. Every read is checked against the size

@@ -15,6 +15,7 @@
 namespace vmap {
 
 using dump::Image;                      // the file in memory, every read bounded
+using dump::MaxSceneryFile;
 using dump::Offset;
 
 // ---- Scales of the encoders -------------------------------------------------
@@ -27,7 +28,6 @@ constexpr double MetresPerFoot = 0.3048;                 // a runway's length an
 constexpr double MetresPerRangeUnit = 1000.0 * rec::FarJumpKmPerUnit;
 
 // ---- Limits -----------------------------------------------------------------
-constexpr uint64_t MaxSceneryFile = 0xFFFFFFFFu;    // file positions have 32 bits
 constexpr size_t MaxListEntries = 65536;            // entries read of one range list
 constexpr int MaxCallDepth = 32;                    // calls followed inside one object
 constexpr Offset MaxStretch = 65536;                // a jump distance has 16 bits

@@ -790,12 +790,8 @@ Writer& Writer::Int(long long value) {
 
 // Six or more hexadecimal digits in capitals.
 Writer& Writer::Hex(Offset offset) {
-    char text[24];
-    auto [end, error] = std::to_chars(text, text + sizeof text, offset, 16);
-    size_t length = static_cast<size_t>(end - text);
-    for (size_t i = length; i < 6; ++i) Put('0');
-    for (size_t i = 0; i < length; ++i) Put(static_cast<char>(std::toupper(static_cast<unsigned char>(text[i]))));
-    return *this;
+    char text[dump::MaxOffsetDigits];
+    return Put(std::string_view(text, dump::FormatOffset(offset, text)));
 }
 
 // The markup's special characters and line ends as references; other

@@ -120,8 +120,8 @@ double Degrees(const Image& image, Offset at) { return image.U16(at) / AngleUnit
 
 // The pair is the reciprocal of the scale in 16.16 fixed point.
 double ScaleOf(uint16_t fraction, uint16_t integer) {
-    double reciprocal = integer * 65536.0 + fraction;
-    return reciprocal == 0 ? 0 : 65536.0 / reciprocal;
+    double reciprocal = integer * rec::ScaleFractionUnit + fraction;
+    return reciprocal == 0 ? 0 : rec::ScaleFractionUnit / reciprocal;
 }
 
 }  // namespace vmap

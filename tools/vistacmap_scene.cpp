@@ -74,10 +74,10 @@ void ReadBounds(Scene& scene) {
 }
 
 // The entry offsets of a range list from `start` up to its 0 byte: entries
-// begin with `opcode`; an area entry's length is its 16-bit field. Returns
+// of the kind `kind`; an area entry's length is its 16-bit field. Returns
 // the offset of the 0 byte, or 0 when the list has none.
 template <typename Visit>
-Offset ReadRangeList(Scene& scene, Offset start, Offset bound, uint8_t opcode, Visit visit) {
+Offset ReadRangeList(Scene& scene, Offset start, Offset bound, const rec::RangeEntry& kind, Visit visit) {
     const Image& image = scene.image;
     Offset at = start;
     for (size_t n = 0; at < bound; ++n) {
@@ -86,10 +86,9 @@ Offset ReadRangeList(Scene& scene, Offset start, Offset bound, uint8_t opcode, V
             scene.findings.cutLists += 1;
             return 0;
         }
-        bool area = opcode == rec::AreaEntry.opcode;
-        Offset length = area ? image.U16(at + rec::AreaLengthOffset)
-                             : opcode == rec::LatRange.opcode ? rec::LatRange.size : rec::BlockRange.size;
-        if (image.U8(at) != opcode || length < (area ? AreaEntryHead : 1) || length > bound - at) break;
+        bool area = kind.opcode == rec::AreaEntry.opcode;
+        Offset length = area ? image.U16(at + rec::AreaLengthOffset) : static_cast<Offset>(kind.size);
+        if (image.U8(at) != kind.opcode || length < (area ? AreaEntryHead : 1) || length > bound - at) break;
         visit(at, length);
         at += length;
     }
@@ -111,7 +110,7 @@ std::vector<Scene::Span> ObjectSpans(std::vector<Offset> targets, Offset bound) 
 void ReadObjectSection(Scene& scene, Offset start, Offset bound) {
     const Image& image = scene.image;
     std::vector<Band> bands;
-    Offset listEnd = ReadRangeList(scene, start, bound, rec::LatRange.opcode, [&](Offset at, Offset) {
+    Offset listEnd = ReadRangeList(scene, start, bound, rec::LatRange, [&](Offset at, Offset) {
         uint32_t pointer = image.U32(at + rec::LatRange.pointer);
         bands.push_back({at, static_cast<int>(bands.size()), LatI2(image, at + rec::LatRangeFirst),
                          LatI2(image, at + rec::LatRangeSecond), pointer, start + pointer});
@@ -147,7 +146,7 @@ void ReadAreaSection(Scene& scene, Offset start, Offset bound) {
         std::string name;
     };
     std::vector<Entry> entries;
-    Offset listEnd = ReadRangeList(scene, start, bound, rec::AreaEntry.opcode, [&](Offset at, Offset length) {
+    Offset listEnd = ReadRangeList(scene, start, bound, rec::AreaEntry, [&](Offset at, Offset length) {
         entries.push_back({at, start + image.U32(at + rec::AreaEntry.pointer),
                            FieldText(image, at + rec::AreaEntry.size, at + length)});
     });
@@ -165,7 +164,7 @@ void ReadAreaSection(Scene& scene, Offset start, Offset bound) {
 void ReadBlockSection(Scene& scene, int number, Offset start, Offset bound) {
     const Image& image = scene.image;
     BlockList list{number, {}, 0};
-    ReadRangeList(scene, start, bound, rec::BlockRange.opcode, [&](Offset at, Offset) {
+    ReadRangeList(scene, start, bound, rec::BlockRange, [&](Offset at, Offset) {
         if (list.numbers.size() < MaxListedBlocks) list.numbers.push_back(image.S16(at + rec::BlockRangeValue));
         list.count += 1;
     });
@@ -628,11 +627,11 @@ Scene ReadScene(const Image& image) {
                 break;
             }
         int n = starts[i].number;
-        if (n == 9)
+        if (n == rec::ObjectSectionNumber)
             ReadObjectSection(scene, start, bound);
-        else if (n == 11)
+        else if (n == rec::AreaSectionNumber)
             ReadAreaSection(scene, start, bound);
-        else if (n >= 1 && n <= 6)
+        else if (rec::IsBlockSection(n))
             ReadBlockSection(scene, n, start, bound);
         else
             scene.copied.push_back(n);
