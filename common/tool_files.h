@@ -23,6 +23,11 @@
 
 namespace ToolFiles {
 
+// The simulator's raw palette: red, green and blue, one byte each, for each
+// of its colours.
+inline constexpr int PaletteColours = 256;
+inline constexpr long RawPaletteSize = 3 * PaletteColours;
+
 // How a conversion into the target ended.
 enum class Ending {
     Complete,                           // all written, nothing reported
@@ -64,6 +69,14 @@ inline long FileLength(std::FILE* file) {
     long length = std::ftell(file);
     if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
     return length;
+}
+
+// Reads the `size` bytes from `offset` on into `data` in one read; false
+// (with the message) when they cannot all be read.
+inline bool ReadWhole(std::FILE* file, long offset, void* data, size_t size, const char* name) {
+    if (std::fseek(file, offset, SEEK_SET) == 0 && std::fread(data, 1, size, file) == size) return true;
+    std::printf("\r\n%s Read Error.", name);
+    return false;
 }
 
 // True when the target would overwrite the source (same file by any name).
@@ -149,6 +162,7 @@ struct Program {
     const char* help;                   // the synopsis and what the program does
     const char* exitStatus;             // the help's last paragraph
     size_t names;
+    size_t optionalNames = 0;           // how many more it may take after those
 };
 
 // The options every converter takes, as its help lists them.
@@ -194,29 +208,30 @@ inline CommandWords ReadCommandWords(int argc, const char* const* argv,
     return words;
 }
 
-// Runs a converter's command line: --help and --version, or `run` on exactly
-// `program.names` file names ("--" ends the options, so a name may begin
-// with '-'); anything else gets the usage line. Returns the exit status,
-// which is 1 too when the console could not be written.
+// Runs a converter's command line: --help and --version, or `run` on
+// `program.names` file names and up to `program.optionalNames` more ("--"
+// ends the options, so a name may begin with '-'); anything else gets the
+// usage line. `run` finds null in place of each optional name not given.
+// Returns the exit status, which is 1 too when the console could not be
+// written.
 inline int RunCommandLine(int argc, char** argv, const Program& program, int (*run)(const char* const* names)) {
     CommandWords words = ReadCommandWords(argc, argv);
-    const std::vector<const char*>& names = words.names;
-    bool help = words.help, version = words.version;
-    const char* unknown = words.unknown;
+    size_t count = words.names.size();
     int status = 1;
-    if (help) {
+    if (words.help) {
         std::fputs(program.help, stdout);
         std::fputs(OptionsHelp, stdout);
         std::fputs(program.exitStatus, stdout);
         status = 0;
-    } else if (version) {
+    } else if (words.version) {
         std::printf("%s %s\n", program.name, VISTAC_VERSION);
         status = 0;
-    } else if (unknown || names.size() != program.names) {
-        if (unknown) std::printf("\r\nUnknown option %s", unknown);
+    } else if (words.unknown || count < program.names || count > program.names + program.optionalNames) {
+        if (words.unknown) std::printf("\r\nUnknown option %s", words.unknown);
         std::fputs(program.usage, stdout);
     } else {
-        status = run(names.data());
+        words.names.resize(program.names + program.optionalNames, nullptr);
+        status = run(words.names.data());
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
     return status;

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr long RawPaletteSize = 768;    // 256 colours of red, green, blue
-constexpr int Colours = 256;
+using ToolFiles::PaletteColours;
+using ToolFiles::RawPaletteSize;
 
 uint8_t Pal1[RawPaletteSize];           // first source
 uint8_t Pal2[RawPaletteSize];           // second source
@@ -25,16 +25,9 @@ bool IsRawPalette(std::FILE* file, const char* name) {
     return false;
 }
 
-// Reads a whole raw palette in one read; false (with the message) when short.
-bool ReadPalette(std::FILE* file, uint8_t* palette, const char* name) {
-    if (std::fread(palette, 1, RawPaletteSize, file) == RawPaletteSize) return true;
-    std::printf("\r\n%s Read Error.", name);
-    return false;
-}
-
 // Builds Pal: entry j of Pal1 where none of its components is 0, else Pal2's.
 void MergePalettes() {
-    for (int j = 0; j < Colours; ++j) {
+    for (int j = 0; j < PaletteColours; ++j) {
         const uint8_t* entry = Pal2 + 3 * j;
         if (Pal1[3 * j] != 0 && Pal1[3 * j + 1] != 0 && Pal1[3 * j + 2] != 0) entry = Pal1 + 3 * j;
         Pal[3 * j] = entry[0];
@@ -52,7 +45,8 @@ bool CheckSources(std::FILE* const* ifiles, const char* const* names) {
 // Reads both checked sources and writes their merge to the open target; a
 // failed write shows when the target is committed.
 ToolFiles::Ending Merge(std::FILE* const* ifiles, std::FILE* ofile, const char* const* names) {
-    if (!ReadPalette(ifiles[0], Pal1, names[0]) || !ReadPalette(ifiles[1], Pal2, names[1]))
+    if (!ToolFiles::ReadWhole(ifiles[0], 0, Pal1, sizeof Pal1, names[0]) ||
+        !ToolFiles::ReadWhole(ifiles[1], 0, Pal2, sizeof Pal2, names[1]))
         return ToolFiles::Ending::Failed;
     MergePalettes();
     std::fwrite(Pal, 1, sizeof Pal, ofile);

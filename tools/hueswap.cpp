@@ -19,8 +19,8 @@ int32_t LineNum;
 
 namespace {
 
-constexpr long RawPaletteSize = 768;    // 256 colours of red, green, blue
-constexpr int Colours = 256;
+using ToolFiles::PaletteColours;
+using ToolFiles::RawPaletteSize;
 constexpr int HeaderLines = 3;          // JASC-PAL, 0100, colour count
 constexpr size_t ReadBlock = size_t{1} << 16;
 constexpr long MaxTextSize = long{1} << 20;   // 1 MiB, far above any palette; bounds the reading
@@ -44,8 +44,8 @@ void AppendComponent(std::string& text, uint8_t value) {
 // digits are made here: formatting them took four fifths of a run.
 void WriteText(std::FILE* ofile) {
     std::string text = JascHeader;
-    text.reserve(text.size() + Colours * 13);
-    for (int n = 0; n < Colours; ++n) {
+    text.reserve(text.size() + PaletteColours * 13);
+    for (int n = 0; n < PaletteColours; ++n) {
         AppendComponent(text, Pal1[3 * n]);
         text += ' ';
         AppendComponent(text, Pal1[3 * n + 1]);
@@ -74,7 +74,7 @@ bool ScanNumber(const char*& p, uint8_t& value) {
 void ScanColourLine() {
     const char* p = buf;
     if (ScanNumber(p, r) && ScanNumber(p, g)) ScanNumber(p, b);
-    if (j < Colours) {
+    if (j < PaletteColours) {
         Pal[3 * j] = r;
         Pal[3 * j + 1] = g;
         Pal[3 * j + 2] = b;
@@ -150,10 +150,7 @@ bool CheckSource(std::FILE* const* ifiles, const char* const* names) {
 
 // Converts the raw palette source to text in the target.
 ToolFiles::Ending RawToText(std::FILE* ifile1, std::FILE* ofile, const char* source) {
-    if (std::fread(Pal1, 1, sizeof Pal1, ifile1) != sizeof Pal1) {
-        std::printf("\r\n%s Read Error.", source);
-        return ToolFiles::Ending::Failed;
-    }
+    if (!ToolFiles::ReadWhole(ifile1, 0, Pal1, sizeof Pal1, source)) return ToolFiles::Ending::Failed;
     WriteText(ofile);
     return ToolFiles::Ending::Complete;
 }
@@ -162,7 +159,7 @@ ToolFiles::Ending RawToText(std::FILE* ifile1, std::FILE* ofile, const char* sou
 // written even when the source did not hold exactly 256 colour lines.
 ToolFiles::Ending TextToRaw(std::FILE* ifile1, std::FILE* ofile, const char* source) {
     if (!ReadText(ifile1, source)) return ToolFiles::Ending::Failed;
-    bool complete = j == Colours;
+    bool complete = j == PaletteColours;
     if (!complete) std::printf("\rUnexpected EOF");
     std::fwrite(Pal, 1, sizeof Pal, ofile);   // written whatever the count
     return complete ? ToolFiles::Ending::Complete : ToolFiles::Ending::Reported;

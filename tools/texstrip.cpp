@@ -6,7 +6,6 @@
 // targets replace existing files only once both are whole.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -17,12 +16,15 @@
 
 namespace {
 
-constexpr long LeadIn = 1078;           // file header, information header, colour table
+using ToolFiles::PaletteColours;
+using ToolFiles::RawPaletteSize;
+
+constexpr long ColourTable = 14 + 40;   // behind the file header and the information header
+constexpr long ColourTableSize = 4 * PaletteColours;   // blue, green, red, unused for each colour
+constexpr long LeadIn = ColourTable + ColourTableSize; // file header, information header, colour table
 constexpr long TextureSize = 256 * 256; // one palette index per pixel
 constexpr long BitmapSize = LeadIn + TextureSize;
-constexpr long ColourTable = 14 + 40;   // behind the file header and the information header
-constexpr int Colours = 256;
-constexpr long RawPaletteSize = 3 * Colours;
+static_assert(LeadIn == 1078, "the warning about a bitmap's header names the offset 1078");
 
 // The fields of a bitmap's headers that say whether texstrip can take it.
 struct BitmapHeader {
@@ -75,7 +77,7 @@ std::string HeaderFaults(const BitmapHeader& h) {
         faults.push_back(std::to_string(h.bitsPerPixel) + (h.bitsPerPixel == 1 ? " bit" : " bits") + " per pixel");
     if (h.compression != 0) faults.push_back("compressed (" + CompressionName(h.compression) + ")");
     if (h.headerSize != 40) faults.push_back("a " + std::to_string(h.headerSize) + "-byte header");
-    if (h.coloursUsed != 0 && h.coloursUsed != Colours)
+    if (h.coloursUsed != 0 && h.coloursUsed != PaletteColours)
         faults.push_back("a colour table of " + std::to_string(h.coloursUsed) + " colours");
     std::string list;
     for (const std::string& fault : faults) list += (list.empty() ? "" : ", ") + fault;
@@ -117,33 +119,33 @@ bool CheckSource(std::FILE* const* ifiles, const char* const* names) {
     return false;
 }
 
-// Reads the colour table and the pixel bytes of the checked source; false
-// (with the message) when they cannot be read.
-bool ReadBitmap(std::FILE* file, const char* name, std::vector<uint8_t>& table, std::vector<uint8_t>& texture) {
-    table.resize(4 * Colours);
-    texture.resize(TextureSize);
-    if (std::fseek(file, ColourTable, SEEK_SET) == 0 && std::fread(table.data(), 1, table.size(), file) == table.size() &&
-        std::fread(texture.data(), 1, texture.size(), file) == texture.size())
-        return true;
-    std::printf("\r\n%s Read Error.", name);
-    return false;
+// Reads the colour table and the pixel bytes behind it from the checked
+// source in one read; false (with the message) when they cannot be read.
+bool ReadBitmap(std::FILE* file, const char* name, std::vector<uint8_t>& bitmap) {
+    bitmap.resize(BitmapSize - ColourTable);
+    return ToolFiles::ReadWhole(file, ColourTable, bitmap.data(), bitmap.size(), name);
 }
 
-// The colour table (blue, green, red, unused for each colour) as a raw
-// palette (red, green, blue).
-std::vector<uint8_t> RawPalette(const std::vector<uint8_t>& table) {
+// The pixel bytes of what ReadBitmap read: those behind the colour table.
+const uint8_t* Pixels(const std::vector<uint8_t>& bitmap) {
+    return bitmap.data() + ColourTableSize;
+}
+
+// The colour table at the start of what ReadBitmap read (blue, green, red,
+// unused for each colour) as a raw palette (red, green, blue).
+std::vector<uint8_t> RawPalette(const std::vector<uint8_t>& bitmap) {
     std::vector<uint8_t> palette(RawPaletteSize);
-    for (int n = 0; n < Colours; ++n)
-        for (int c = 0; c < 3; ++c) palette[3 * n + c] = table[4 * n + 2 - c];
+    for (int n = 0; n < PaletteColours; ++n)
+        for (int c = 0; c < 3; ++c) palette[3 * n + c] = bitmap[4 * n + 2 - c];
     return palette;
 }
 
 // Copies the pixel bytes behind the lead-in to the open target in one read
 // and one write; a failed write shows when the target is committed.
 ToolFiles::Ending CopyPixels(std::FILE* const* ifiles, std::FILE* ofile, const char* const* names) {
-    std::vector<uint8_t> table, texture;
-    if (!ReadBitmap(ifiles[0], names[0], table, texture)) return ToolFiles::Ending::Failed;
-    std::fwrite(texture.data(), 1, texture.size(), ofile);
+    std::vector<uint8_t> bitmap;
+    if (!ReadBitmap(ifiles[0], names[0], bitmap)) return ToolFiles::Ending::Failed;
+    std::fwrite(Pixels(bitmap), 1, TextureSize, ofile);
     return ToolFiles::Ending::Complete;
 }
 
@@ -205,14 +207,14 @@ int WriteBoth(std::FILE* source, const char* const* names) {
         SafeFiles::Abandon(texture);
         return 1;
     }
-    std::vector<uint8_t> table, pixels;
-    if (!ReadBitmap(source, names[0], table, pixels)) {
+    std::vector<uint8_t> bitmap;
+    if (!ReadBitmap(source, names[0], bitmap)) {
         SafeFiles::Abandon(texture);
         SafeFiles::Abandon(palette);
         return 1;
     }
-    std::vector<uint8_t> raw = RawPalette(table);
-    std::fwrite(pixels.data(), 1, pixels.size(), texture.file);
+    std::vector<uint8_t> raw = RawPalette(bitmap);
+    std::fwrite(Pixels(bitmap), 1, TextureSize, texture.file);
     std::fwrite(raw.data(), 1, raw.size(), palette.file);
     return FinishBoth(texture, palette, names);
 }
@@ -239,20 +241,6 @@ int RunTexstrip(const char* source, const char* target, const char* palette = nu
 }  // namespace
 
 #ifndef VISTAC_TOOL_NO_MAIN  // the fuzzers call the converter themselves
-// The number of file names on a command line, counted as
-// ToolFiles::RunCommandLine counts them.
-size_t CountNames(int argc, char** argv) {
-    size_t names = 0;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        if (optionsEnded || argv[i][0] != '-' || argv[i][1] == '\0')
-            ++names;
-        else if (std::strcmp(argv[i], "--") == 0)
-            optionsEnded = true;
-    }
-    return names;
-}
-
 int main(int argc, char** argv) {
     SafeFiles::InstallSignalHandlers();
     static const char usage[] = "\r\nUsage: TEXSTRIP <source1> <target>";
@@ -269,14 +257,9 @@ int main(int argc, char** argv) {
     static const char exitStatus[] =
         "Exit status: 0 when the texture (and the palette) were written and no\n"
         "error was reported; 1 otherwise.\n";
-    static const ToolFiles::Program withTexture = {"texstrip", usage, help, exitStatus, 2};
-    static const ToolFiles::Program withPalette = {"texstrip", usage, help, exitStatus, 3};
-    if (CountNames(argc, argv) == 3)
-        return ToolFiles::RunCommandLine(argc, argv, withPalette, [](const char* const* names) {
-            return RunTexstrip(names[0], names[1], names[2]);
-        });
-    return ToolFiles::RunCommandLine(argc, argv, withTexture, [](const char* const* names) {
-        return RunTexstrip(names[0], names[1]);
+    static const ToolFiles::Program program = {"texstrip", usage, help, exitStatus, 2, 1};   // the palette is optional
+    return ToolFiles::RunCommandLine(argc, argv, program, [](const char* const* names) {
+        return RunTexstrip(names[0], names[1], names[2]);   // names[2] is null without a palette
     });
 }
 #endif
