@@ -20,9 +20,6 @@ const std::string Undefined = "75 6E 64 65 66 69 6E 65 64 00";  // "undefined"
 const std::string ZeroSetup = "Setup 0d 0d 0 0\n";
 const std::string ZeroRecord = "03 25 00  00 00 00 00  00 00 00 00  00 00 00 00  00 00 " + Zeros10 + Undefined;
 
-// Text as the bytes of the file.
-Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 // An Area entry for `name` with a zero object offset.
 Bytes AreaEntry(const std::string& name) {
     Bytes entry(8 + name.size(), 0);
@@ -53,7 +50,7 @@ TEST(AreaSection, CompilesEntriesObjectsAndSetupRecords) {
         {"with a description",
          "Section 11\nArea Tower\nEndArea\n:\n" + TowerSetup + "Description Main tower, north side\nEOR\nEOR\n",
          towerEntry + " 00  03 32 00 " + TowerLat + TowerLon + TowerAlt + TowerHeading + Zeros10 +
-             HexOf(TextBytes("Main tower, north side")) + " 00  00 00",
+             HexOf(BytesOf("Main tower, north side")) + " 00  00 00",
          NormalStop},
         {"empty list", "Section 11\nEOR\nEOR\n", "00 00", NormalStop},
         {"object without records", OneArea(""), "01 09 00 0A 00 00 00 54 00  00  00  00", NormalStop},
@@ -65,7 +62,7 @@ TEST(AreaSection, CompilesEntriesObjectsAndSetupRecords) {
          OneArea(ZeroSetup + ZeroSetup + "Description The newer record\n"),
          "01 09 00 0A 00 00 00 54 00  00 " + ZeroRecord +
              "03 2C 00  00 00 00 00  00 00 00 00  00 00 00 00  00 00 " + Zeros10 +
-             HexOf(TextBytes("The newer record")) + " 00  00 00",
+             HexOf(BytesOf("The newer record")) + " 00  00 00",
          NormalStop},
         {"unknown words go on", "Section 11\nPoints 1\nEOR\nLatRange 1\nEOR\n", "00 00",
          "\rError at Line 2 : Unrecognized command word Points\r\n"
@@ -141,7 +138,7 @@ TEST(AreaSection, TakesTheDescriptionFromTheThirteenthCharacter) {
         size_t record = BodyStart() + OneAreaObject;
         size_t n = std::strlen(c.text);
         EXPECT_BYTES(run.At(record, 3), HexOf({3, static_cast<uint8_t>(28 + n), 0}));
-        Bytes tail = TextBytes(c.text);
+        Bytes tail = BytesOf(c.text);
         tail.insert(tail.end(), {0, 0, 0});           // its zero, then both EOR bytes
         EXPECT_EQ(HexOf(run.At(record + 27, n + 3)), HexOf(tail));
         EXPECT_EQ(run.console, NormalStop);

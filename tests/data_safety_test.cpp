@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a bash command printed on standard output and its exit status.
-ProgramRun Shell(const std::string& command) { return RunCommand("bash -c '" + command + "'"); }
-
-std::string Program(const std::string& name) { return ProgramPath(name); }
-
-Bytes Of(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 // A raw palette: 768 bytes that are not all zero.
 Bytes Palette(uint8_t seed) {
     Bytes palette(768);
@@ -55,9 +48,10 @@ struct AliasCase {
 
 const std::vector<AliasCase>& AliasCases() {
     static const std::vector<AliasCase> cases = {
-        {"vistac source", {{"src.vsc", Of("ID 1\n")}}, "vistac src.vsc @", "src.vsc"},
-        {"vistac linked file", {{"src.vsc", Of(LinkSource)}, {"obj.bin", Compiled}}, "vistac src.vsc @", "obj.bin"},
-        {"vistac section file", {{"src.vsc", Of(SectionSource)}, {"obj.bin", Compiled}}, "vistac src.vsc @",
+        {"vistac source", {{"src.vsc", BytesOf("ID 1\n")}}, "vistac src.vsc @", "src.vsc"},
+        {"vistac linked file", {{"src.vsc", BytesOf(LinkSource)}, {"obj.bin", Compiled}}, "vistac src.vsc @",
+         "obj.bin"},
+        {"vistac section file", {{"src.vsc", BytesOf(SectionSource)}, {"obj.bin", Compiled}}, "vistac src.vsc @",
          "obj.bin"},
         {"hueswap source", {{"in.pal", Palette(1)}}, "hueswap in.pal @", "in.pal"},
         {"huejoin first source", {{"a.pal", Palette(1)}, {"b.pal", Palette(2)}}, "huejoin a.pal b.pal @", "a.pal"},
@@ -110,8 +104,8 @@ TEST(DataSafety, AnInputNamedAsTheOutputIsNeverChanged) {
             std::string command = c.command;
             command.replace(command.find('@'), 1, name);
             std::vector<std::string> before = FolderNames(folder);
-            ProgramRun run = Shell("cd " + folder + " && " + Program(command.substr(0, command.find(' '))) +
-                                   command.substr(command.find(' ')) + " >/dev/null 2>&1");
+            ProgramRun run = RunBash("cd " + folder + " && " + ProgramPath(command.substr(0, command.find(' '))) +
+                                     command.substr(command.find(' ')) + " >/dev/null 2>&1");
             SCOPED_TRACE(std::string(c.role) + ", alias form " + std::to_string(static_cast<int>(alias)));
             EXPECT_EQ(run.status, 1);
             for (const auto& [input, bytes] : c.inputs)
@@ -129,7 +123,7 @@ TEST(DataSafety, CompilerNamesTheInputThatIsTheTarget) {
     std::string folder = FreshFolder("target-input");
     WriteText(folder + "/src.vsc", LinkSource);
     WriteFile(folder + "/obj.bin", Compiled);
-    ProgramRun run = Shell("cd " + folder + " && " + Program("vistac") + " src.vsc ./obj.bin");
+    ProgramRun run = RunBash("cd " + folder + " && " + ProgramPath("vistac") + " src.vsc ./obj.bin");
     EXPECT_EQ(run.output, ErrorAt(5, "File Error : obj.bin is the target file.") + FatalStop);
     EXPECT_EQ(run.status, 1);
 }
@@ -146,13 +140,13 @@ TEST(DataSafety, TargetIsReplacedOnlyByAWholeScenery) {
     WriteText(target, "good old scenery");
     fs::permissions(target, fs::perms(0640));
 
-    ProgramRun limited = Shell("ulimit -f 8; " + Program("vistac") + " " + source + " " + target);
+    ProgramRun limited = RunBash("ulimit -f 8; " + ProgramPath("vistac") + " " + source + " " + target);
     EXPECT_EQ(limited.output, NormalStop + "\r\n" + target + " Write Error.");
     EXPECT_EQ(limited.status, 1);
-    EXPECT_EQ(ReadFile(target), Of("good old scenery"));
+    EXPECT_EQ(ReadFile(target), BytesOf("good old scenery"));
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"big.bgl", "big.vsc"}));
 
-    ProgramRun whole = Shell(Program("vistac") + " " + source + " " + target);
+    ProgramRun whole = RunBash(ProgramPath("vistac") + " " + source + " " + target);
     EXPECT_EQ(whole.status, 0);
     EXPECT_EQ(ReadFile(target).size(), BodyStart() + 10 + 8000 * 2 + 2);
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
@@ -166,7 +160,7 @@ TEST(DataSafety, TargetAfterAStopAndThroughALink) {
     WriteText(folder + "/eof.vsc", "ID 4\nSection 7\n");
     WriteText(folder + "/old.bgl", "old");
     fs::create_symlink("old.bgl", folder + "/link.bgl");
-    ProgramRun run = Shell("cd " + folder + " && " + Program("vistac") + " eof.vsc link.bgl");
+    ProgramRun run = RunBash("cd " + folder + " && " + ProgramPath("vistac") + " eof.vsc link.bgl");
     EXPECT_EQ(run.output, "\rID word 4\r\n" + EofStop);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(fs::is_symlink(folder + "/link.bgl"));
@@ -181,7 +175,7 @@ TEST(DataSafety, TargetAfterAStopAndThroughALink) {
 TEST(DataSafety, SourceThatIsAFolderIsAReadError) {
     std::string folder = FreshFolder("folder-source");
     std::string target = folder + "/out.bgl";
-    ProgramRun run = Shell(Program("vistac") + " " + folder + " " + target);
+    ProgramRun run = RunBash(ProgramPath("vistac") + " " + folder + " " + target);
     EXPECT_EQ(run.output, "\r\n" + folder + " Read Error.");
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(fs::exists(target));
@@ -194,12 +188,13 @@ TEST(DataSafety, InterruptLeavesTheTargetAsItWas) {
     for (const char* signal : {"INT", "TERM", "HUP"}) {
         std::string folder = FreshFolder(std::string("interrupt-") + signal);
         WriteText(folder + "/out.bgl", "old");
-        ProgramRun run = Shell("cd " + folder + " && mkfifo feed && (" + Program("vistac") +
-                               " feed out.bgl >/dev/null & pid=$!; exec 3>feed; echo \"ID 1\" >&3;"
-                               " for i in $(seq 500); do ls -a | grep -q \"^\\.out\\.bgl\\.\" && break; sleep 0.01; done;"
-                               " kill -" + signal + " $pid; wait $pid; echo $?) 2>/dev/null");
+        ProgramRun run = RunBash("cd " + folder + " && mkfifo feed && (" + ProgramPath("vistac") +
+                                 " feed out.bgl >/dev/null & pid=$!; exec 3>feed; echo \"ID 1\" >&3;"
+                                 " for i in $(seq 500); do ls -a | grep -q \"^\\.out\\.bgl\\.\" && break;"
+                                 " sleep 0.01; done;"
+                                 " kill -" + signal + " $pid; wait $pid; echo $?) 2>/dev/null");
         EXPECT_NE(run.output, "0\n") << signal;
-        EXPECT_EQ(ReadFile(folder + "/out.bgl"), Of("old")) << signal;
+        EXPECT_EQ(ReadFile(folder + "/out.bgl"), BytesOf("old")) << signal;
         EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"feed", "out.bgl"})) << signal;
     }
 }
@@ -212,8 +207,8 @@ TEST(DataSafety, ClosedConsoleDoesNotStopTheCompile) {
     std::string lines = "Section 9\nLatRange 0d 0d\nEOR\n:\n";
     for (int n = 0; n < 150000; ++n) lines += "Jump :a\n:a\n";   // about 4 MiB of echo lines
     WriteText(folder + "/noisy.vsc", lines + "EOR\nEOR\n");
-    ProgramRun run = Shell("cd " + folder + " && " + Program("vistac") +
-                           " noisy.vsc noisy.bgl | head -c 100 >/dev/null; echo ${PIPESTATUS[0]}");
+    ProgramRun run = RunBash("cd " + folder + " && " + ProgramPath("vistac") +
+                             " noisy.vsc noisy.bgl | head -c 100 >/dev/null; echo ${PIPESTATUS[0]}");
     EXPECT_EQ(run.output, "1\n");
     EXPECT_EQ(ReadFile(folder + "/noisy.bgl").size(), BodyStart() + 10 + 150000 * 4 + 2);
 }

@@ -51,8 +51,7 @@ struct Entry {
 
 // A file of the source tree, whole.
 std::string SourceFile(const std::string& path) {
-    Bytes bytes = ReadFile(std::string(VISTAC_SOURCE_DIR) + "/" + path);
-    return std::string(bytes.begin(), bytes.end());
+    return Text(ReadFile(std::string(VISTAC_SOURCE_DIR) + "/" + path));
 }
 
 // The keyword of a heading "### `Keyword`", or "" for any other heading.
@@ -467,17 +466,12 @@ namespace {
 
 const std::vector<std::string> Programs = {"vistac", "hueswap", "huejoin", "texstrip", "vistacdump", "vistacmap"};
 
-// Runs a shell command; its exit status and what it printed on standard
-// output and standard error together.
-ProgramRun Shell(const std::string& command) { return RunCommand("(" + command + ") 2>&1"); }
-
 // The path of a manual page in the source tree.
 std::string ManualPage(const std::string& name) { return std::string(VISTAC_SOURCE_DIR) + "/docs/man/" + name; }
 
 // A manual page's text with the escapes of its options undone: "\-" is "-".
 std::string PageText(const std::string& name) {
-    Bytes bytes = ReadFile(ManualPage(name));
-    std::string text(bytes.begin(), bytes.end());
+    std::string text = Text(ReadFile(ManualPage(name)));
     for (size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at)) text.erase(at, 1);
     return text;
 }
@@ -499,12 +493,12 @@ std::vector<std::string> HelpOptions(const std::string& program) {
 }  // namespace
 
 TEST(ManualPages, RenderWithoutAWarning) {
-    ASSERT_EQ(Shell("command -v groff").status, 0) << "groff is needed to check the manual pages: apt-get install groff-base";
+    ASSERT_EQ(RunMerged("command -v groff").status, 0) << "groff is needed to check the manual pages: apt-get install groff-base";
     std::vector<std::string> pages;
     for (const std::string& program : Programs) pages.push_back(program + ".1");
     pages.push_back("vistac.5");
     for (const std::string& page : pages) {
-        ProgramRun run = Shell("groff -ww -z -man '" + ManualPage(page) + "'");
+        ProgramRun run = RunMerged("groff -ww -z -man " + Quote(ManualPage(page)));
         EXPECT_EQ(run.status, 0) << page;
         EXPECT_EQ(run.output, "") << page;
     }

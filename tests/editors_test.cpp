@@ -22,13 +22,6 @@ namespace {
 
 const std::string Editors = std::string(VISTAC_SOURCE_DIR) + "/editors";
 
-// Runs a shell command; its exit status and what it printed on standard
-// output and standard error together.
-ProgramRun Shell(const std::string& command) { return RunCommand("(" + command + ") 2>&1"); }
-
-// A path as one shell word.
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
-
 // What a line of the keyword source holds: its first word, and what the
 // rest must be highlighted as.
 enum class Rest { Comment, Text };
@@ -171,11 +164,11 @@ const std::string NodeTests = Editors + "/vscode/test";
 
 // Fails the test with a clear message when node or the engine packages are missing.
 #define ASSERT_NODE_READY()                                                                              \
-    ASSERT_EQ(Shell("command -v node").status, 0) << "node is needed: apt-get install nodejs";            \
+    ASSERT_EQ(RunMerged("command -v node").status, 0) << "node is needed: apt-get install nodejs";        \
     ASSERT_TRUE(fs::exists(NodeTests + "/node_modules/vscode-textmate"))                                  \
         << "the TextMate engine is needed: npm ci --prefix editors/vscode/test"
 
-#define ASSERT_VIM_READY() ASSERT_EQ(Shell("command -v vim").status, 0) << "vim is needed: apt-get install vim"
+#define ASSERT_VIM_READY() ASSERT_EQ(RunMerged("command -v vim").status, 0) << "vim is needed: apt-get install vim"
 
 // Runs Vim without any user set-up on `file`, with editors/vim on its
 // runtime path, file types and syntax on, and one of the test scripts of
@@ -185,9 +178,8 @@ std::string RunVim(const std::string& script, const std::string& file, const std
     std::string command = "vim -Nu NONE -i NONE -es --cmd " + Quote("set rtp^=" + Editors + "/vim") +
                           " --cmd 'filetype on' --cmd 'syntax on' --cmd " + Quote("let g:vistac_out = \"" + out + "\"") +
                           settings + " -S " + Quote(Editors + "/vim/test/" + script) + " " + Quote(file) + " </dev/null";
-    Shell(command);
-    Bytes bytes = ReadFile(out);
-    return std::string(bytes.begin(), bytes.end());
+    RunMerged(command);
+    return Text(ReadFile(out));
 }
 
 // A source with a warning on line 5 and a fatal error on line 6; the
@@ -198,14 +190,13 @@ struct Messages {
 
 // Compiles the faulty source both ways and keeps what vistac printed.
 Messages CompilerMessages() {
-    std::string folder = TempPath("messages");
-    fs::create_directories(folder);
+    std::string folder = FreshFolder("messages");
     Messages m{folder + "/faulty.vsc", folder + "/console.txt", folder + "/gnu.txt"};
     WriteText(m.source, "Section 9\nLatRange 47d30mN 47d35mN\nEOR\n:\nMoveTo 99999 0 0\nLineTo 1 2\nEOR\nEOR\n");
-    std::string vistac = Quote(std::string(VISTAC_BINARY_DIR) + "/vistac");
-    Shell("cd " + Quote(folder) + " && " + vistac + " -W faulty.vsc faulty.bgl > console.txt");
-    Shell("cd " + Quote(folder) + " && (" + vistac + " --check --diagnostics=gnu faulty.vsc; " + vistac +
-          " --check --diagnostics=gnu absent.vsc) 2> gnu.txt");
+    std::string vistac = Quote(ProgramPath("vistac"));
+    RunMerged("cd " + Quote(folder) + " && " + vistac + " -W faulty.vsc faulty.bgl > console.txt");
+    RunMerged("cd " + Quote(folder) + " && (" + vistac + " --check --diagnostics=gnu faulty.vsc; " + vistac +
+              " --check --diagnostics=gnu absent.vsc) 2> gnu.txt");
     return m;
 }
 
@@ -217,7 +208,7 @@ const std::string Error = "Syntax error : LineTo parameter 3 missing";
 TEST(Editors, TheVsCodeGrammarGivesEveryKeywordItsScopeAndCommentsTheirs) {
     ASSERT_NODE_READY();
     KeywordSource source = MakeKeywordSource();
-    ProgramRun run = Shell("node " + Quote(NodeTests + "/tokenize.js") + " " + Quote(KeywordSourceFile(source)));
+    ProgramRun run = RunMerged("node " + Quote(NodeTests + "/tokenize.js") + " " + Quote(KeywordSourceFile(source)));
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectHighlighting(source, ReadWords(run.output, 1),
                        {{"keyword", "keyword.control"}, {"tag", "entity.name.label"},
@@ -253,7 +244,7 @@ TEST(Editors, VimReadsTheConsoleLinesAndTheGnuDiagnostics) {
 TEST(Editors, TheVsCodeProblemMatcherReadsTheGnuDiagnostics) {
     ASSERT_NODE_READY();
     Messages messages = CompilerMessages();
-    ProgramRun run = Shell("node " + Quote(NodeTests + "/match.js") + " " + Quote(messages.gnu));
+    ProgramRun run = RunMerged("node " + Quote(NodeTests + "/match.js") + " " + Quote(messages.gnu));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "faulty.vsc\t5\twarning\t" + Warning + "\nfaulty.vsc\t6\terror\t" + Error +
                               "\nabsent.vsc\t\terror\tNot Found.\n");

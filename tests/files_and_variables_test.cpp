@@ -63,8 +63,7 @@ TEST(LinkFile, Errors) {
     std::string empty = TempPath("empty.obj");
     WriteFile(empty, {});
     std::string missing = TempPath("missing.obj");
-    std::string folder = TempPath("folder");
-    std::filesystem::create_directory(folder);
+    std::string folder = FreshFolder("folder");
     struct {
         std::string name;
         std::string message;

@@ -81,6 +81,10 @@ Bytes ReadFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
 Output CompileText(const std::string& source) {
     std::string sourcePath = TempPath("source.txt");
     std::string targetPath = TempPath("scenery.bgl");
@@ -144,6 +148,27 @@ ProgramRun RunCommand(const std::string& command) {
     int raw = ::pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
+}
+
+ProgramRun RunMerged(const std::string& command) { return RunCommand("(" + command + ") 2>&1"); }
+
+SplitRun RunSplit(const std::string& command) {
+    std::string errors = TempPath("stderr.txt");
+    ProgramRun run = RunCommand("(" + command + ") 2>" + Quote(errors));
+    return {run.status, run.output, Text(ReadFile(errors))};
+}
+
+ProgramRun RunBash(const std::string& command) { return RunCommand("bash -c " + Quote(command)); }
+
+std::string Quote(const std::string& text) {
+    std::string word = "'";
+    for (char c : text) {
+        if (c == '\'')
+            word += "'\\''";   // close the quotes, a quoted quote, open them again
+        else
+            word += c;
+    }
+    return word + "'";
 }
 
 std::string ErrorAt(int line, const std::string& text) {

@@ -35,6 +35,9 @@ std::string TempPath(const std::string& name);
 void WriteFile(const std::string& path, const Bytes& bytes);
 void WriteText(const std::string& path, const std::string& text);
 Bytes ReadFile(const std::string& path);
+// Bytes as text and text as bytes, one char for one byte.
+std::string Text(const Bytes& bytes);
+Bytes BytesOf(const std::string& text);
 
 // Runs a built program (vistac, hueswap, ...) with arguments through the
 // shell; returns its exit status and what it printed on standard output.
@@ -46,6 +49,25 @@ ProgramRun RunProgram(const std::string& program, const std::string& arguments);
 // Runs a command line through the shell (sh -c); its exit status and what it
 // printed on standard output.
 ProgramRun RunCommand(const std::string& command);
+// RunCommand with standard error joined to standard output, in the order
+// they were printed.
+ProgramRun RunMerged(const std::string& command);
+// What a command line printed on standard output and on standard error,
+// apart, and its exit status.
+struct SplitRun {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+// RunCommand with standard error caught in a file of its own.
+SplitRun RunSplit(const std::string& command);
+// Runs a command line through bash (bash -c) for what sh does otherwise
+// ("ulimit -f" counts in KiB, PIPESTATUS); its exit status and what it
+// printed on standard output.
+ProgramRun RunBash(const std::string& command);
+// A text as one shell word: in single quotes, each single quote in it
+// written as '\''.
+std::string Quote(const std::string& text);
 // The path of a built program.
 std::string ProgramPath(const std::string& program);
 // A fresh folder of its own in the scratch folder.

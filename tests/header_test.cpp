@@ -114,8 +114,7 @@ TEST(HeaderSection, ErrorsAreFatalAndWriteNothing) {
     std::string missing = TempPath("missing.bin");
     std::string empty = SectionFile(0);
     std::string large = SectionFile(60001);
-    std::string dir = TempPath("a-directory");
-    std::filesystem::create_directory(dir);
+    std::string dir = FreshFolder("a-directory");
     const SectionError cases[] = {
         {"Section\n", "Missing Sec. Value"},
         {"Section 22\n", "Invalid Sec. Value : 22"},

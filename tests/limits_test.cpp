@@ -101,8 +101,7 @@ TEST(HostileInput, TenMillionCharacterLineStopsAtTheBufferEnd) {
 }
 
 TEST(HostileInput, LinkedDevicesAndFoldersAreRefusedAtOnce) {
-    std::string folder = TempPath("folder");
-    std::filesystem::create_directory(folder);
+    std::string folder = FreshFolder("folder");
     for (const std::string& name : {folder, std::string("/dev/zero"), std::string("/dev/stdin")}) {
         Output run = CompileObject("Link " + name + "\n");
         EXPECT_EQ(run.console, FatalAt(FirstObjectLine, "File Error : " + name + " is not a regular file."));

@@ -15,21 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a shell command printed on standard output, on standard error, and
-// its exit status.
-struct ShellRun {
-    int status = 0;
-    std::string out;
-    std::string err;
-};
-
-ShellRun Shell(const std::string& command) {
-    std::string errors = TempPath("stderr.txt");
-    ProgramRun run = RunCommand("(" + command + ") 2>" + errors);
-    Bytes err = ReadFile(errors);
-    return {run.status, run.output, std::string(err.begin(), err.end())};
-}
-
 const std::string Vistac = ProgramPath("vistac");
 
 // A folder holding `source.vsc` with the given text.
@@ -79,8 +64,8 @@ TEST(CompilerOptions, EachOptionAloneAndCombined) {
     for (const OptionCase& c : cases) {
         SCOPED_TRACE(c.options);
         WriteText(folder + "/source.vsc", c.source);
-        ShellRun plain = Shell("cd " + folder + " && " + Vistac + " source.vsc plain.bgl");
-        ShellRun run = Shell("cd " + folder + " && " + Vistac + " " + c.options + " source.vsc out.bgl");
+        SplitRun plain = RunSplit("cd " + folder + " && " + Vistac + " source.vsc plain.bgl");
+        SplitRun run = RunSplit("cd " + folder + " && " + Vistac + " " + c.options + " source.vsc out.bgl");
         EXPECT_EQ(run.out, c.console);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, "");
@@ -93,13 +78,13 @@ TEST(CompilerOptions, CheckLeavesNoFile) {
     std::string folder = FolderWithSource("check", Warned);
     for (const char* options : {"--check", "--check --warnings-as-errors", "--check -q"}) {
         SCOPED_TRACE(options);
-        ShellRun run = Shell("cd " + folder + " && " + Vistac + " " + options + " source.vsc");
+        SplitRun run = RunSplit("cd " + folder + " && " + Vistac + " " + options + " source.vsc");
         std::string echo = std::string(options).find("-q") == std::string::npos ? "\rID word 5\r\n" : "";
         EXPECT_EQ(run.out, echo + WarnedWarning + NormalStop);
         EXPECT_EQ(run.status, std::string(options).find("as-errors") == std::string::npos ? 0 : 1);
         EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"source.vsc"});
     }
-    ShellRun twoNames = Shell("cd " + folder + " && " + Vistac + " --check source.vsc out.bgl");
+    SplitRun twoNames = RunSplit("cd " + folder + " && " + Vistac + " --check source.vsc out.bgl");
     EXPECT_EQ(twoNames.out, "\r\nUsage: VISTAC <source> <target>");
     EXPECT_EQ(twoNames.status, 1);
 }
@@ -107,30 +92,30 @@ TEST(CompilerOptions, CheckLeavesNoFile) {
 // Help and version go to standard output with status 0; a usage mistake
 // gives the usage line and status 1; "--" lets a file name start with "-".
 TEST(CompilerOptions, HelpVersionUsageAndDashNames) {
-    ShellRun help = Shell(Vistac + " --help");
+    SplitRun help = RunSplit(Vistac + " --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: vistac [options] <source> <target>\n", 0), 0u);
     for (const char* option : {"-q", "-W", "--warnings-as-errors", "-I <folder>", "--diagnostics=gnu", "--check",
                                "--version", "--"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    EXPECT_EQ(Shell(Vistac + " -h").out, help.out);
+    EXPECT_EQ(RunSplit(Vistac + " -h").out, help.out);
 
-    ShellRun version = Shell(Vistac + " --version");
+    SplitRun version = RunSplit(Vistac + " --version");
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(std::regex_match(version.out, std::regex("vistac [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
 
     const std::string usage = "\r\nUsage: VISTAC <source> <target>";
     for (const char* line : {"", "a.vsc", "a.vsc b.bgl c", "-I"}) {
-        ShellRun run = Shell(Vistac + " " + line);
+        SplitRun run = RunSplit(Vistac + " " + line);
         EXPECT_EQ(run.status, 1) << line;
         EXPECT_NE(run.out.find(usage), std::string::npos) << line;
     }
-    ShellRun unknown = Shell(Vistac + " --bogus a.vsc b.bgl");
+    SplitRun unknown = RunSplit(Vistac + " --bogus a.vsc b.bgl");
     EXPECT_EQ(unknown.out, "\r\nUnknown option --bogus" + usage);
 
     std::string folder = FolderWithSource("dashes", "ID 2\n");
     fs::rename(folder + "/source.vsc", folder + "/-x");
-    ShellRun dashed = Shell("cd " + folder + " && " + Vistac + " -q -- -x -out.bgl");
+    SplitRun dashed = RunSplit("cd " + folder + " && " + Vistac + " -q -- -x -out.bgl");
     EXPECT_EQ(dashed.out, NormalStop);
     EXPECT_EQ(dashed.status, 0);
     EXPECT_EQ(ReadFile(folder + "/-out.bgl").size(), BodyStart());
@@ -140,7 +125,7 @@ TEST(CompilerOptions, HelpVersionUsageAndDashNames) {
 // standard error; echo lines and the end message stay on standard output.
 TEST(CompilerOptions, GnuDiagnosticsParseAsEditorsExpect) {
     std::string folder = FolderWithSource("gnu", Noisy + "ID 7\nVecPoly auto\n/\n");
-    ShellRun run = Shell("cd " + folder + " && " + Vistac + " -W --diagnostics=gnu source.vsc out.bgl");
+    SplitRun run = RunSplit("cd " + folder + " && " + Vistac + " -W --diagnostics=gnu source.vsc out.bgl");
     EXPECT_EQ(run.out, NoisyEchoes + "\rID word 7\r\n" + NormalStop);
     EXPECT_EQ(run.status, 1);
     const std::regex format("([^:\n]+):([0-9]+): (error|warning): ([^\n]*)\n");
@@ -156,7 +141,7 @@ TEST(CompilerOptions, GnuDiagnosticsParseAsEditorsExpect) {
                         "15 error Unrecognized command word /",
                     }));
 
-    ShellRun missing = Shell(Vistac + " --diagnostics=gnu /no/such.vsc out.bgl");
+    SplitRun missing = RunSplit(Vistac + " --diagnostics=gnu /no/such.vsc out.bgl");
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "/no/such.vsc: error: Not Found.\n");
     EXPECT_EQ(missing.status, 1);
@@ -177,7 +162,7 @@ TEST(CompilerOptions, LinkedFilesAreLookedForInOrder) {
     WriteText(root + "/src/source.vsc",
               "Section 9\nLatRange 0dN 0dN\nEOR\n:\nLink a.obj\nLink b.obj\nLink c.obj\nLink d.obj\nLink e.obj\n"
               "EOR\nEOR\n");
-    ShellRun run = Shell("cd " + root + "/work && " + Vistac + " -I ../inc1 -I../inc2 ../src/source.vsc out.bgl");
+    SplitRun run = RunSplit("cd " + root + "/work && " + Vistac + " -I ../inc1 -I../inc2 ../src/source.vsc out.bgl");
     EXPECT_EQ(run.out, FatalAt(9, "File Error : e.obj does not exist."));
     Bytes bytes = ReadFile(root + "/work/out.bgl");
     ASSERT_GE(bytes.size(), BodyStart() + 10 + 16);
@@ -275,20 +260,18 @@ TEST(CompilerWarnings, ExampleHasNone) {
 // Options change what the console shows, never the scenery: the example
 // and a generated source give the same bytes under every option.
 TEST(CompilerOptions, NeverChangeTheBytes) {
-    std::string folder = TempPath("same-bytes");
-    fs::create_directories(folder);
+    std::string folder = FreshFolder("same-bytes");
     std::string generated = folder + "/generated.vsc";
-    ASSERT_EQ(Shell("cd " + folder + " && " + std::string(VISTAC_BINARY_DIR) + "/vistac_gensource 7 300000 " +
-                    generated).status,
+    ASSERT_EQ(RunSplit("cd " + folder + " && " + ProgramPath("vistac_gensource") + " 7 300000 " + generated).status,
               0);
     const std::string example = std::string(VISTAC_SOURCE_DIR) + "/examples/airfield.vsc";
     for (const std::string& source : {example, generated}) {
         SCOPED_TRACE(source);
-        Shell("cd " + folder + " && " + Vistac + " " + source + " plain.bgl >/dev/null");
+        RunSplit("cd " + folder + " && " + Vistac + " " + source + " plain.bgl >/dev/null");
         Bytes plain = ReadFile(folder + "/plain.bgl");
         ASSERT_GT(plain.size(), BodyStart());
         for (const char* options : {"-q", "-W", "-W -q --warnings-as-errors", "-W --diagnostics=gnu", "-I /nowhere"}) {
-            Shell("cd " + folder + " && " + Vistac + " " + options + " " + source + " with.bgl >/dev/null");
+            RunSplit("cd " + folder + " && " + Vistac + " " + options + " " + source + " with.bgl >/dev/null");
             EXPECT_EQ(ReadFile(folder + "/with.bgl"), plain) << options;
         }
     }

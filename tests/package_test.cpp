@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a shell command; its exit status and what it printed on standard
-// output and standard error together.
-ProgramRun Shell(const std::string& command) { return RunCommand("(" + command + ") 2>&1"); }
-
-// A path as one shell word.
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
-
 // The one file of a folder whose name ends in `extension`, or "".
 std::string OnlyFileEndingIn(const std::string& folder, const std::string& extension) {
     std::vector<std::string> found;
@@ -33,26 +26,25 @@ std::string OnlyFileEndingIn(const std::string& folder, const std::string& exten
 }  // namespace
 
 TEST(Package, TheDebianPackageHoldsTheProgramsAndPagesAndItsCompilerRuns) {
-    ASSERT_EQ(Shell("command -v cpack").status, 0) << "cpack (part of cmake) is needed";
-    ASSERT_EQ(Shell("command -v dpkg-deb").status, 0) << "dpkg-deb is needed: apt-get install dpkg";
-    std::string scratch = TempPath("package");
-    fs::create_directories(scratch);
-    ProgramRun packed = Shell("cd " + Quote(VISTAC_BINARY_DIR) + " && cpack -G DEB -B " + Quote(scratch));
+    ASSERT_EQ(RunMerged("command -v cpack").status, 0) << "cpack (part of cmake) is needed";
+    ASSERT_EQ(RunMerged("command -v dpkg-deb").status, 0) << "dpkg-deb is needed: apt-get install dpkg";
+    std::string scratch = FreshFolder("package");
+    ProgramRun packed = RunMerged("cd " + Quote(VISTAC_BINARY_DIR) + " && cpack -G DEB -B " + Quote(scratch));
     ASSERT_EQ(packed.status, 0) << packed.output;
     std::string deb = OnlyFileEndingIn(scratch, ".deb");
     ASSERT_NE(deb, "") << packed.output;
-    EXPECT_EQ(Shell("dpkg-deb -f " + Quote(deb) + " Package Version").output,
+    EXPECT_EQ(RunMerged("dpkg-deb -f " + Quote(deb) + " Package Version").output,
               std::string("Package: vistac\nVersion: ") + VISTAC_VERSION + "\n");
 
     std::string root = scratch + "/root";
-    ASSERT_EQ(Shell("dpkg-deb -x " + Quote(deb) + " " + Quote(root)).status, 0);
+    ASSERT_EQ(RunMerged("dpkg-deb -x " + Quote(deb) + " " + Quote(root)).status, 0);
     for (const char* program : {"vistac", "hueswap", "huejoin", "texstrip", "vistacdump", "vistacmap"}) {
         EXPECT_TRUE(fs::exists(root + "/usr/bin/" + program)) << program;
         EXPECT_TRUE(fs::exists(root + "/usr/share/man/man1/" + program + ".1")) << program;
     }
     EXPECT_TRUE(fs::exists(root + "/usr/share/man/man5/vistac.5"));
     EXPECT_TRUE(fs::exists(root + "/usr/share/doc/vistac/statements.md"));
-    ProgramRun version = Shell(Quote(root + "/usr/bin/vistac") + " --version");
+    ProgramRun version = RunMerged(Quote(root + "/usr/bin/vistac") + " --version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output, std::string("vistac ") + VISTAC_VERSION + "\n");
 }

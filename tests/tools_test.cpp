@@ -18,12 +18,7 @@ namespace {
 const std::string JascHeader = "JASC-PAL\r\n0100\r\n256\r\n";
 const std::string UnexpectedEof = "\rUnexpected EOF";
 
-// A file name as one shell word.
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
-
 std::string Fixture(const std::string& name) { return std::string(VISTAC_SOURCE_DIR) + "/tests/fixtures/" + name; }
-
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A raw palette whose entry n is (n, 7n + 3, 255 - n) for the first
 // `colours` entries and black after them; the text fixtures hold the same.
@@ -68,7 +63,7 @@ Conversion Convert(const std::string& program, const std::vector<std::string>& s
 
 // HUESWAP on a text file of the given content.
 Conversion SwapText(const std::string& text) {
-    return Convert("hueswap", {FileOf(Bytes(text.begin(), text.end()), "in.pal")});
+    return Convert("hueswap", {FileOf(BytesOf(text), "in.pal")});
 }
 
 // The palette's text lines as HUESWAP writes them, CR LF after each.
@@ -173,8 +168,7 @@ std::string TextOfLength(size_t length) {
 // A folder of its own holding the target "target.out" with `old` in it (no
 // target when `old` is empty); returns the target's path.
 std::string TargetWith(const Bytes& old) {
-    fs::path folder = TempPath("folder");
-    fs::create_directory(folder);
+    fs::path folder = FreshFolder("folder");
     std::string target = (folder / "target.out").string();
     if (!old.empty()) WriteFile(target, old);
     return target;
@@ -197,9 +191,9 @@ fs::perms PermissionsOf(const std::string& path) { return fs::status(path).permi
 // SIGXFSZ, so a write past the limit fails.
 ProgramRun RunUnderFileLimit(int kib, const std::string& program, const std::vector<std::string>& names) {
     std::string command = "ulimit -f " + std::to_string(kib) + "; exec ";
-    command += Quote(std::string(VISTAC_BINARY_DIR) + "/" + program);
+    command += Quote(ProgramPath(program));
     for (const std::string& name : names) command += " " + Quote(name);
-    return RunCommand("bash -c \"" + command + "\"");
+    return RunBash(command);
 }
 
 // One run of a converter that succeeds, and the exact bytes it writes.
@@ -217,8 +211,8 @@ std::vector<GoodRun> GoodRuns() {
     Bytes bitmap = Bitmap(Bytes(1078, 0));
     std::string raw = FileOf(palette, "raw.pal");
     return {
-        {"raw to text", "hueswap", {raw}, Bytes(text.begin(), text.end())},
-        {"text to raw", "hueswap", {FileOf(Bytes(text.begin(), text.end()), "text.pal")}, palette},
+        {"raw to text", "hueswap", {raw}, BytesOf(text)},
+        {"text to raw", "hueswap", {FileOf(BytesOf(text), "text.pal")}, palette},
         {"merge", "huejoin", {raw, raw}, palette},
         {"texture", "texstrip", {FileOf(bitmap, "good.bmp")}, Bytes(bitmap.begin() + 1078, bitmap.end())},
     };
@@ -365,7 +359,7 @@ TEST(Hueswap, UnexpectedEofStillReplacesTheTarget) {
     };
     for (const EofCase& c : cases) {
         std::string target = TargetWith(Bytes(1000, 9));
-        ProgramRun run = RunOn("hueswap", {FileOf(Bytes(c.text.begin(), c.text.end()), "eof.pal"), target});
+        ProgramRun run = RunOn("hueswap", {FileOf(BytesOf(c.text), "eof.pal"), target});
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_EQ(run.output, UnexpectedEof) << c.what;
         EXPECT_EQ(HexOf(ReadFile(target)), HexOf(c.palette)) << c.what;
@@ -587,10 +581,6 @@ std::string TextureCommand(const std::string& documentation) {
     return command;
 }
 
-// Runs a shell command; returns its exit status and what it printed on
-// standard output and standard error.
-ProgramRun RunShell(const std::string& command) { return RunCommand("(" + command + ") 2>&1"); }
-
 // The colour of the texture's pixel (x, y), y from the picture's top, through the palette.
 std::vector<int> ColourAt(const Bytes& texture, const Bytes& palette, int x, int y) {
     int index = texture[static_cast<size_t>((255 - y) * 256 + x)];   // the bottom row comes first
@@ -727,15 +717,14 @@ TEST(Texstrip, ConvertsABitmapOfTheRightLengthWhateverItsHeaderSaysAndWarns) {
 // texstrip takes: a photo of many colours, and a drawing of three colours,
 // for which ImageMagick would otherwise write 4 bits per pixel.
 TEST(Texstrip, TakesWhatTheDocumentedImageMagickCommandMakes) {
-    ASSERT_EQ(RunShell("command -v convert").status, 0) << "ImageMagick's convert is needed: apt-get install imagemagick";
+    ASSERT_EQ(RunMerged("command -v convert").status, 0) << "ImageMagick's convert is needed: apt-get install imagemagick";
     std::string command = TextureCommand("docs/man/texstrip.1");
     ASSERT_NE(command, "") << "docs/man/texstrip.1 shows no \"convert picture.jpg\" command";
     std::string readme = TextureCommand("README.md");
     if (!readme.empty()) {
         EXPECT_EQ(readme, command) << "README.md and docs/man/texstrip.1 show different commands";
     }
-    std::string folder = TempPath("pictures");
-    fs::create_directory(folder);
+    std::string folder = FreshFolder("pictures");
     const struct {
         const char* picture;
         std::string draw;
@@ -747,10 +736,10 @@ TEST(Texstrip, TakesWhatTheDocumentedImageMagickCommandMakes) {
     for (const auto& p : pictures) {
         SCOPED_TRACE(p.picture);
         std::string made = "cd " + Quote(folder) + " && convert " + p.draw + " " + p.picture;
-        ASSERT_EQ(RunShell(made).status, 0);
+        ASSERT_EQ(RunMerged(made).status, 0);
         std::string run = command;
         run.replace(run.find("picture.jpg"), 11, p.picture);
-        ProgramRun converted = RunShell("cd " + Quote(folder) + " && " + run);
+        ProgramRun converted = RunMerged("cd " + Quote(folder) + " && " + run);
         ASSERT_EQ(converted.status, 0) << run << "\n" << converted.output;
         std::string bitmap = folder + "/texture.bmp";
         PaletteRun strip = StripWithPalette(bitmap, folder + "/texture.raw", folder + "/texture.pal");
@@ -774,12 +763,11 @@ TEST(Texstrip, TakesWhatTheDocumentedImageMagickCommandMakes) {
 
 TEST(Converters, RefusedSourcesLeaveTheTargetAsItWas) {
     std::string palette = FileOf(FormulaPalette(256), "good.pal");
-    std::string folder = TempPath("folder.in");
-    fs::create_directory(folder);
+    std::string folder = FreshFolder("folder.in");
     std::string pipe = TempPath("pipe.in");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);             // opening it must not wait for a writer
     std::string text = TextOfLength((size_t{1} << 20) + 1);
-    std::string huge = FileOf(Bytes(text.begin(), text.end()), "huge.pal");
+    std::string huge = FileOf(BytesOf(text), "huge.pal");
     auto irregular = [](const std::string& name) { return "\n" + name + " Read Error : not a regular file."; };
     struct RefusalCase {
         const char* program;
@@ -904,7 +892,7 @@ TEST(Converters, HelpVersionUsageAndDashNames) {
         SCOPED_TRACE(good.what);
         std::string folder = fs::path(good.sources[0]).parent_path().string();
         std::string dashed = folder + "/-target";
-        std::string arguments = "cd " + Quote(folder) + " && " + std::string(VISTAC_BINARY_DIR) + "/" + good.program + " --";
+        std::string arguments = "cd " + Quote(folder) + " && " + ProgramPath(good.program) + " --";
         for (const std::string& source : good.sources) arguments += " " + Quote(source);
         EXPECT_EQ(RunCommand(arguments + " -target").status, 0);
         EXPECT_TRUE(ReadFile(dashed) == good.bytes);

@@ -4,7 +4,6 @@
 // land on a file they must not, and the exit status never claims more than
 // the run did.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,43 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
-
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-// A fresh folder in the scratch folder.
-std::string Folder(const std::string& name) { return FreshFolder(name); }
-
-// The names in a folder, sorted, so that a leftover temporary file shows.
-std::vector<std::string> Names(const std::string& folder) { return FolderNames(folder); }
-
-// The names a folder must hold, in the order Names gives them.
+// The names a folder must hold, in the order FolderNames gives them.
 std::vector<std::string> Sorted(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     return names;
 }
 
-// What a run of vistacdump printed, standard output and standard error apart.
-struct DumpRun {
-    int status = 0;
-    std::string out;
-    std::string err;
-};
-
-// The built program's path.
-std::string Program() { return VISTAC_BINARY_DIR "/vistacdump"; }
-
-// Runs a shell command line; what it prints on standard output and on
-// standard error is caught apart.
-DumpRun RunShell(const std::string& line) {
-    std::string out = TempPath("stdout.txt");
-    std::string err = TempPath("stderr.txt");
-    int raw = std::system(("{ " + line + "; } >" + Quote(out) + " 2>" + Quote(err)).c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Text(ReadFile(out)), Text(ReadFile(err))};
-}
-
 // Runs vistacdump; `arguments` may redirect its standard output.
-DumpRun RunDump(const std::string& arguments) { return RunShell(Program() + " " + arguments); }
+SplitRun RunDump(const std::string& arguments) { return RunSplit(ProgramPath("vistacdump") + " " + arguments); }
 
 // Compiles `source` from within `folder`, where it finds its side files.
 CompileResult CompileIn(const std::string& folder, const std::string& source, const std::string& target) {
@@ -75,7 +45,7 @@ struct Scenery {
 };
 
 Scenery CompileScenery(const std::string& source, const std::vector<std::pair<std::string, Bytes>>& files = {}) {
-    std::string folder = Folder("scenery");
+    std::string folder = FreshFolder("scenery");
     for (const auto& [name, bytes] : files) WriteFile(folder + "/" + name, bytes);
     WriteText(folder + "/scenery.vsc", source);
     Scenery scenery;
@@ -89,13 +59,13 @@ Scenery CompileScenery(const std::string& source, const std::vector<std::pair<st
 // what compiling that source there gave (into rebuilt.bgl).
 struct Rebuild {
     std::string output;                 // the source's path
-    DumpRun dump;
+    SplitRun dump;
     std::string source;
     CompileResult compile;
     Bytes bytes;
 };
 
-Rebuild RebuildFrom(const std::string& sceneryPath, const std::string& folder = Folder("rebuild"),
+Rebuild RebuildFrom(const std::string& sceneryPath, const std::string& folder = FreshFolder("rebuild"),
                     const std::string& name = "rebuilt.vsc") {
     Rebuild rebuild;
     rebuild.output = folder + "/" + name;
@@ -133,7 +103,7 @@ TEST(DumpRoundTrip, BundledExampleRebuildsByteForByte) {
     std::string target = TempPath("airfield.bgl");
     CompileResult result = CompileIn(examples.string(), "airfield.vsc", target);
     ASSERT_EQ(result.status, 0) << result.console;
-    DumpRun listing = RunDump(Quote(target));
+    SplitRun listing = RunDump(Quote(target));
     EXPECT_EQ(listing.status, 0) << listing.err;   // every byte read as a record
     EXPECT_EQ(listing.err, "");
     Rebuild first = RebuildFrom(target);
@@ -159,7 +129,7 @@ TEST(DumpRoundTrip, GeneratedSourcesRebuildByteForByte) {
     } sources[] = {{1, 30000}, {2, 30000}, {3, 30000}, {4, 30000}, {2, 10000000}};
     for (const auto& generated : sources) {
         SCOPED_TRACE("seed " + std::to_string(generated.seed) + ", " + std::to_string(generated.bytes) + " bytes");
-        std::string folder = Folder("generated");
+        std::string folder = FreshFolder("generated");
         std::string source = folder + "/generated.vsc";
         ASSERT_EQ(RunProgram("vistac_gensource", std::to_string(generated.seed) + " " +
                                                      std::to_string(generated.bytes) + " " + Quote(source))
@@ -366,7 +336,7 @@ TEST(DumpSource, SmallSceneryGivesItsSource) {
 
     // Without an output file the source goes to standard output, and the
     // side file is only named.
-    DumpRun toStdout = RunDump("--source " + Quote(scenery.path));
+    SplitRun toStdout = RunDump("--source " + Quote(scenery.path));
     EXPECT_EQ(toStdout.status, 1);
     EXPECT_NE(toStdout.out.find("; the side file scenery-section-7.bin is not written: give an output file to "
                                 "write it\nSection 7 scenery-section-7.bin\n"),
@@ -435,7 +405,7 @@ TEST(DumpMalformed, ListingSaysWhereTheFileIsInconsistent) {
         std::copy(patch.begin(), patch.end(), bytes.begin() + static_cast<long>(c.at));
         std::string path = TempPath("malformed.bgl");
         WriteFile(path, bytes);
-        DumpRun listing = RunDump(Quote(path));
+        SplitRun listing = RunDump(Quote(path));
         EXPECT_EQ(listing.status, 1);
         EXPECT_NE(listing.out.find(c.message), std::string::npos) << listing.out;
         EXPECT_EQ(listing.err,
@@ -456,25 +426,25 @@ TEST(DumpMalformed, EveryCutOfAFileIsListed) {
         SCOPED_TRACE(length);
         std::string path = TempPath("cut.bgl");
         WriteFile(path, Bytes(base.begin(), base.begin() + static_cast<long>(length)));
-        DumpRun listing = RunDump(Quote(path));
+        SplitRun listing = RunDump(Quote(path));
         EXPECT_EQ(listing.status, 1);
         EXPECT_NE(listing.out.find("bytes\n\nHeader\n"), std::string::npos);
     }
 }
 
 TEST(DumpCommand, UsageAndFilesThatCannotBeRead) {
-    DumpRun usage = RunDump("");
+    SplitRun usage = RunDump("");
     EXPECT_EQ(usage.status, 1);
     EXPECT_EQ(usage.out, "");
     EXPECT_EQ(usage.err.substr(0, 50), "Usage: vistacdump [options] <scenery file>\n       ");
     EXPECT_EQ(RunDump("--source a b c").status, 1);
     std::string missing = TempPath("missing.bgl");
-    DumpRun absent = RunDump(Quote(missing));
+    SplitRun absent = RunDump(Quote(missing));
     EXPECT_EQ(absent.status, 1);
     EXPECT_EQ(absent.out, "");
     EXPECT_EQ(absent.err, "vistacdump: " + missing + " cannot be opened\n");
     Scenery scenery = SmallScenery();
-    DumpRun itself = RunDump("--source " + Quote(scenery.path) + " " + Quote(scenery.path));
+    SplitRun itself = RunDump("--source " + Quote(scenery.path) + " " + Quote(scenery.path));
     EXPECT_EQ(itself.status, 1);
     EXPECT_EQ(itself.err, "vistacdump: " + scenery.path + " is the scenery file itself\n");
     EXPECT_TRUE(ReadFile(scenery.path) == scenery.bytes);
@@ -498,7 +468,7 @@ TEST(DumpListing, ExitStatusSaysWhetherEveryByteWasRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Scenery scenery = CompileScenery(c.source, {{"nav.sec", Hex("01 02 03")}});
-        DumpRun listing = RunDump(Quote(scenery.path));
+        SplitRun listing = RunDump(Quote(scenery.path));
         EXPECT_EQ(listing.status, c.status) << listing.out;
         EXPECT_EQ(listing.err, c.status == 0 ? "" : "vistacdump: " + scenery.path +
                                                         " is not wholly readable as a scenery file; the listing "
@@ -522,13 +492,13 @@ TEST(DumpSideFiles, AreNamedAsOneWordOfTheOutputsName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
-        std::string folder = Folder("named");
+        std::string folder = FreshFolder("named");
         Rebuild rebuild = RebuildFrom(scenery.path, folder, c.output);
         EXPECT_EQ(rebuild.dump.status, 0) << rebuild.dump.err;
         EXPECT_EQ(rebuild.dump.err, "Source written to " + rebuild.output + "\n");
         EXPECT_NE(rebuild.source.find(std::string("\nSection 7 ") + c.sideFile + "\n"), std::string::npos)
             << rebuild.source;
-        EXPECT_EQ(Names(folder), Sorted({c.output, c.sideFile, "rebuilt.bgl"}));
+        EXPECT_EQ(FolderNames(folder), Sorted({c.output, c.sideFile, "rebuilt.bgl"}));
         EXPECT_TRUE(rebuild.bytes == scenery.bytes) << rebuild.compile.console;
     }
 }
@@ -538,7 +508,7 @@ TEST(DumpSideFiles, AreNamedAsOneWordOfTheOutputsName) {
 // output that is a symbolic link stays one.
 TEST(DumpSideFiles, RerunIntoTheSameFolderReplacesThem) {
     Scenery scenery = SmallScenery();
-    std::string folder = Folder("rerun");
+    std::string folder = FreshFolder("rerun");
     WriteText(folder + "/rebuilt-section-7.bin", "stale bytes");
     fs::permissions(folder + "/rebuilt-section-7.bin", fs::perms(0640));
     WriteText(folder + "/kept.vsc", "old source");
@@ -553,7 +523,7 @@ TEST(DumpSideFiles, RerunIntoTheSameFolderReplacesThem) {
     EXPECT_EQ(Text(ReadFile(folder + "/kept.vsc")), second.source);
     EXPECT_BYTES(ReadFile(folder + "/rebuilt-section-7.bin"), "01 02 03");
     EXPECT_EQ(fs::status(folder + "/rebuilt-section-7.bin").permissions(), fs::perms(0640));
-    EXPECT_EQ(Names(folder), Sorted({"kept.vsc", "rebuilt-section-7.bin", "rebuilt.bgl", "rebuilt.vsc"}));
+    EXPECT_EQ(FolderNames(folder), Sorted({"kept.vsc", "rebuilt-section-7.bin", "rebuilt.bgl", "rebuilt.vsc"}));
     EXPECT_TRUE(second.bytes == scenery.bytes);
 }
 
@@ -587,18 +557,18 @@ TEST(DumpSideFiles, NeverLandOnWhatTheyMustNotReplace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string folder = Folder("clash");
+        std::string folder = FreshFolder("clash");
         std::string input = folder + "/" + c.input;
         WriteFile(input, scenery.bytes);
         c.make(folder);
-        std::vector<std::string> before = Names(folder);
-        DumpRun run = RunDump("--source " + Quote(input) + " " + Quote(folder + "/x.vsc"));
+        std::vector<std::string> before = FolderNames(folder);
+        SplitRun run = RunDump("--source " + Quote(input) + " " + Quote(folder + "/x.vsc"));
         std::string message = c.message;
         message.replace(message.find('@'), 1, folder);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "vistacdump: " + message + "\n");
         EXPECT_TRUE(ReadFile(input) == scenery.bytes);
-        EXPECT_EQ(Names(folder), before);
+        EXPECT_EQ(FolderNames(folder), before);
         if (fs::exists(folder + "/kept.txt")) {
             EXPECT_TRUE(fs::is_symlink(folder + "/x-section-7.bin"));
             EXPECT_EQ(Text(ReadFile(folder + "/kept.txt")), "keep");
@@ -614,13 +584,13 @@ Bytes EndlessRangeList() {
     file += BannerText;
     file[58] = static_cast<char>(file.size());      // the slot of section 9: behind the banner
     file[59] = static_cast<char>(file.size() >> 8);
-    Bytes bytes(file.begin(), file.end());
+    Bytes bytes = BytesOf(file);
     for (uint8_t byte : Hex("15 27 26 00 27 2A 00 00 00")) bytes.push_back(byte);   // LatRange 45d 46d, object at +2A
     return bytes;
 }
 
 TEST(DumpSelfCheck, SourceThatCompilesToOtherBytesIsAnError) {
-    std::string folder = Folder("endless");
+    std::string folder = FreshFolder("endless");
     std::string path = folder + "/endless.bgl";
     WriteFile(path, EndlessRangeList());
     const std::string check =
@@ -634,9 +604,9 @@ TEST(DumpSelfCheck, SourceThatCompilesToOtherBytesIsAnError) {
     EXPECT_EQ(rebuild.dump.status, 1);
     EXPECT_EQ(rebuild.dump.err, "Source written to " + rebuild.output + "\n" + check);
     EXPECT_EQ(rebuild.source, source);              // written all the same
-    EXPECT_EQ(Names(folder), Sorted({"endless.bgl", "rebuilt.bgl", "rebuilt.vsc"}));
+    EXPECT_EQ(FolderNames(folder), Sorted({"endless.bgl", "rebuilt.bgl", "rebuilt.vsc"}));
 
-    DumpRun toStdout = RunDump("--source " + Quote(path));
+    SplitRun toStdout = RunDump("--source " + Quote(path));
     EXPECT_EQ(toStdout.status, 1);
     EXPECT_EQ(toStdout.out, source);
     EXPECT_EQ(toStdout.err, check);
@@ -648,11 +618,11 @@ TEST(DumpSelfCheck, LeavesNoTemporaryFileBehind) {
     Scenery scenery = SmallScenery();
     std::string endless = TempPath("endless.bgl");
     WriteFile(endless, EndlessRangeList());
-    std::string temporary = Folder("tmpdir");
+    std::string temporary = FreshFolder("tmpdir");
     const char* before = std::getenv("TMPDIR");
     std::string saved = before ? before : "";
     ::setenv("TMPDIR", temporary.c_str(), 1);
-    std::string folder = Folder("outputs");
+    std::string folder = FreshFolder("outputs");
     std::vector<int> statuses;
     for (const std::string& arguments :
          {"--source " + Quote(scenery.path) + " " + Quote(folder + "/small.vsc"), "--source " + Quote(scenery.path),
@@ -663,19 +633,19 @@ TEST(DumpSelfCheck, LeavesNoTemporaryFileBehind) {
     else
         ::unsetenv("TMPDIR");
     EXPECT_EQ(statuses, (std::vector<int>{0, 1, 1, 1}));
-    EXPECT_EQ(Names(temporary), std::vector<std::string>{});
-    EXPECT_EQ(Names(folder), Sorted({"endless.vsc", "small-section-7.bin", "small.vsc"}));
+    EXPECT_EQ(FolderNames(temporary), std::vector<std::string>{});
+    EXPECT_EQ(FolderNames(folder), Sorted({"endless.vsc", "small-section-7.bin", "small.vsc"}));
 }
 
 // The listing and the source on standard output hold nothing else.
 TEST(DumpCommand, MessagesGoToStandardError) {
     Scenery scenery = CompileScenery("ID 5\nSection 9\nLatRange 45d 46d\nEOR\n:\nReturn\nEOR\nEOR\n");
-    DumpRun source = RunDump("--source " + Quote(scenery.path));
+    SplitRun source = RunDump("--source " + Quote(scenery.path));
     EXPECT_EQ(source.status, 0) << source.err;
     EXPECT_EQ(source.err, "");
     EXPECT_EQ(source.out, "; VISTAC source rebuilt by vistacdump from " + scenery.path +
                               "\nID 5\n\nSection 9\nLatRange 45dN 46dN\nEOR\n:\nReturn\nEOR\nEOR\n");
-    DumpRun listing = RunDump(Quote(scenery.path));
+    SplitRun listing = RunDump(Quote(scenery.path));
     EXPECT_EQ(listing.status, 0);
     EXPECT_EQ(listing.err, "");
     EXPECT_EQ(listing.out, "Scenery file " + scenery.path + ", 219 bytes\n\nHeader\n  000000  ID 5\n"
@@ -706,7 +676,7 @@ TEST(DumpCommand, AFailedWriteIsAnError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        DumpRun run = RunDump(c.arguments);
+        SplitRun run = RunDump(c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.message);
     }
@@ -714,11 +684,12 @@ TEST(DumpCommand, AFailedWriteIsAnError) {
 
 // A device, a folder or a pipe is refused before anything is read from it.
 TEST(DumpCommand, InputsThatAreNoRegularFilesAreRefused) {
-    std::string folder = Folder("no-file");
+    std::string folder = FreshFolder("no-file");
     for (const std::string& input : {std::string("/dev/zero"), folder, std::string("/dev/stdin")}) {
         for (const std::string option : {"", "--source "}) {
             SCOPED_TRACE(option + input);
-            DumpRun run = RunShell("printf 'piped bytes' | " + Program() + " " + option + Quote(input));
+            SplitRun run =
+                RunSplit("printf 'piped bytes' | " + ProgramPath("vistacdump") + " " + option + Quote(input));
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.out, "");
             EXPECT_EQ(run.err, "vistacdump: " + input + " is not a regular file\n");
@@ -785,13 +756,15 @@ TEST(DumpMemory, ListsAndRebuildsLargeSceneriesWithin64MiB) {
     const std::string limit = "ulimit -v 65536 && ";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string folder = Folder("large");
+        std::string folder = FreshFolder("large");
         std::string path = folder + "/large.bgl";
         WriteFile(path, c.bytes);
-        DumpRun listing = RunShell(limit + "{ " + Program() + " " + Quote(path) + "; echo status $?; } | tail -n 2");
+        SplitRun listing =
+            RunSplit(limit + "{ " + ProgramPath("vistacdump") + " " + Quote(path) + "; echo status $?; } | tail -n 2");
         EXPECT_EQ(listing.out, c.lastLine + "\nstatus 0\n");
         EXPECT_EQ(listing.err, "");
-        DumpRun source = RunShell(limit + Program() + " --source " + Quote(path) + " " + Quote(folder + "/large.vsc"));
+        SplitRun source = RunSplit(limit + ProgramPath("vistacdump") + " --source " + Quote(path) + " " +
+                                   Quote(folder + "/large.vsc"));
         EXPECT_EQ(source.status, 0) << source.err;  // the check compiled it back to the very same bytes
         EXPECT_EQ(source.err, "Source written to " + folder + "/large.vsc\n");
     }
@@ -814,7 +787,7 @@ TEST(DumpCommand, RunningOutOfMemoryIsReported) {
     bytes.push_back(0);
     std::string path = TempPath("points.bgl");
     WriteFile(path, bytes);
-    DumpRun run = RunShell("ulimit -v 16384 && " + Program() + " " + Quote(path));
+    SplitRun run = RunSplit("ulimit -v 16384 && " + ProgramPath("vistacdump") + " " + Quote(path));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "vistacdump: not enough memory for " + path + "\n");
 #endif
@@ -860,12 +833,12 @@ TEST(DumpEncoders, EncodeGivesTheBytesSilently) {
 // Help and version go to standard output with status 0; "--" lets a file
 // name begin with '-'.
 TEST(DumpCommand, HelpVersionAndDashNames) {
-    DumpRun help = RunDump("--help");
+    SplitRun help = RunDump("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: vistacdump [options] <scenery file>\n", 0), 0u);
     EXPECT_EQ(RunDump("-h").out, help.out);
-    DumpRun version = RunDump("--version");
+    SplitRun version = RunDump("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("vistacdump ") + VISTAC_VERSION + "\n");
     EXPECT_EQ(RunDump("--bogus x.bgl").status, 1);
@@ -873,7 +846,7 @@ TEST(DumpCommand, HelpVersionAndDashNames) {
     Scenery scenery = CompileScenery("ID 5\n");
     std::string folder = fs::path(scenery.path).parent_path().string();
     fs::copy_file(scenery.path, folder + "/-air.bgl");
-    DumpRun dashed = RunShell("cd " + Quote(folder) + " && " + Program() + " -- -air.bgl");
+    SplitRun dashed = RunSplit("cd " + Quote(folder) + " && " + ProgramPath("vistacdump") + " -- -air.bgl");
     EXPECT_EQ(dashed.status, 0) << dashed.err;
     EXPECT_NE(dashed.out.find("ID 5"), std::string::npos) << dashed.out;
 }

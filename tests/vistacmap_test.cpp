@@ -4,7 +4,6 @@
 // refuses, and the bundled example's map in a real browser.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,26 +28,8 @@ constexpr double MetresPerDegree = 111130.55;
 constexpr double Foot = 0.3048;
 constexpr double Near = 0.012;          // user units: the markup writes two decimals
 
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-std::string Program(const std::string& name) { return ProgramPath(name); }
-
-// What a shell command printed on standard output and on standard error.
-struct MapRun {
-    int status = 0;
-    std::string out;
-    std::string err;
-};
-
-// Runs a line through bash.
-MapRun Shell(const std::string& line) {
-    std::string out = TempPath("stdout.txt"), err = TempPath("stderr.txt");
-    int raw = std::system(("bash -c " + Quote("{ " + line + "; } >" + out + " 2>" + err)).c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Text(ReadFile(out)), Text(ReadFile(err))};
-}
-
 // Runs vistacmap with these arguments.
-MapRun Map(const std::string& arguments) { return Shell(Program("vistacmap") + " " + arguments); }
+SplitRun Map(const std::string& arguments) { return RunSplit(ProgramPath("vistacmap") + " " + arguments); }
 
 // A scenery file compiled from source text.
 std::string Scenery(const std::string& source, const std::string& name = "scenery.bgl") {
@@ -67,7 +48,7 @@ std::string Objects(const std::string& lines) {
 // The map of a scenery file as SVG text; the run must be clean.
 std::string SvgOf(const std::string& scenery, const std::string& options = "") {
     std::string target = fs::path(scenery).replace_extension(".svg").string();
-    MapRun run = Map(options + " " + Quote(scenery) + " " + Quote(target));
+    SplitRun run = Map(options + " " + Quote(scenery) + " " + Quote(target));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     return Text(ReadFile(target));
@@ -471,7 +452,7 @@ TEST(MapMarkup, WidthOptionAndOutputKindByExtension) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string target = folder + "/" + c.name;
-        MapRun run = Map(Quote(scenery) + " " + Quote(target));
+        SplitRun run = Map(Quote(scenery) + " " + Quote(target));
         EXPECT_EQ(run.status, c.status);
         if (*c.begins) {
             EXPECT_TRUE(Text(ReadFile(target)).starts_with(c.begins));
@@ -482,7 +463,7 @@ TEST(MapMarkup, WidthOptionAndOutputKindByExtension) {
         }
     }
     for (const char* width : {"399", "20001", "wide", ""}) {
-        MapRun run = Map("--width " + Quote(width) + " " + Quote(scenery) + " " + Quote(folder + "/w.svg"));
+        SplitRun run = Map("--width " + Quote(width) + " " + Quote(scenery) + " " + Quote(folder + "/w.svg"));
         EXPECT_EQ(run.status, 1) << width;
         EXPECT_NE(run.err.find("--width needs a number"), std::string::npos) << width;
     }
@@ -521,7 +502,7 @@ TEST(MapMarkup, PaletteGivesTheObjectsTheirColours) {
     EXPECT_EQ(fills(SvgOf(scenery)), (std::vector<std::string>{"#8a8f98", "#00d7d7", "#585858"}));   // built in
 
     WriteFile(folder + "/short.pal", Bytes(767));
-    MapRun run = Map("--palette " + Quote(folder + "/short.pal") + " " + Quote(scenery) + " " + Quote(folder + "/map.svg"));
+    SplitRun run = Map("--palette " + Quote(folder + "/short.pal") + " " + Quote(scenery) + " " + Quote(folder + "/map.svg"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "vistacmap: " + folder + "/short.pal is not a raw palette: 767 bytes, not 768\n");
     EXPECT_FALSE(fs::exists(folder + "/map.svg"));
@@ -542,7 +523,7 @@ TEST(MapMarkup, AreaTextsAreReadAsLatin1AndCutAt80Characters) {
 TEST(MapPage, IsOnePageThatAsksForNothingAndListsEachElementsRecords) {
     std::string scenery = ExampleScenery();
     std::string target = fs::path(scenery).replace_extension(".html").string();
-    MapRun run = Map(Quote(scenery) + " " + Quote(target));
+    SplitRun run = Map(Quote(scenery) + " " + Quote(target));
     ASSERT_EQ(run.status, 0) << run.err;
     std::string page = Text(ReadFile(target));
     EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">"));
@@ -603,13 +584,13 @@ TEST(MapFiles, RefusesInputsThatAreNoRegularFiles) {
         SCOPED_TRACE(input);
         for (bool asPalette : {false, true}) {
             std::string arguments = asPalette ? "--palette " + Quote(input) + " " + Quote(scenery) : Quote(input);
-            MapRun run = Map(arguments + " " + Quote(folder + "/map.svg"));
+            SplitRun run = Map(arguments + " " + Quote(folder + "/map.svg"));
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.err, "vistacmap: " + input + " is not a regular file\n");
             EXPECT_FALSE(fs::exists(folder + "/map.svg"));
         }
     }
-    MapRun missing = Map(Quote(folder + "/none.bgl") + " " + Quote(folder + "/map.svg"));
+    SplitRun missing = Map(Quote(folder + "/none.bgl") + " " + Quote(folder + "/map.svg"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "vistacmap: " + folder + "/none.bgl cannot be opened: No such file or directory\n");
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"folder", "pipe"}));
@@ -637,8 +618,8 @@ TEST(MapFiles, AnOutputThatIsAnInputIsRefusedByAnyName) {
         fs::create_hard_link(folder + "/in.svg", folder + "/hard.svg");
         fs::create_symlink("pal.html", folder + "/softpal.html");
         std::vector<std::string> before = FolderNames(folder);
-        MapRun run = Shell("cd " + Quote(folder) + " && " + Program("vistacmap") + " --palette pal.html in.svg " +
-                        Quote(c.output));
+        SplitRun run = RunSplit("cd " + Quote(folder) + " && " + ProgramPath("vistacmap") +
+                                " --palette pal.html in.svg " + Quote(c.output));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "vistacmap: " + c.output + " is " + c.input + " itself; nothing is written\n");
         EXPECT_EQ(ReadFile(folder + "/in.svg"), scenery);
@@ -654,28 +635,28 @@ TEST(MapFiles, AFailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
     // bash's "ulimit -f" counts in KiB; the map is some 9 KiB, the page more.
     for (const char* target : {"map.svg", "map.html"}) {
         SCOPED_TRACE(target);
-        MapRun run = Shell("ulimit -f 4; exec " + Program("vistacmap") + " " + Quote(scenery) + " " +
-                        Quote(folder + "/" + target));
+        SplitRun run = RunSplit("bash -c " + Quote("ulimit -f 4; exec " + ProgramPath("vistacmap") + " " +
+                                                   Quote(scenery) + " " + Quote(folder + "/" + target)));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "vistacmap: " + folder + "/" + target + " cannot be written; it is left as it was\n");
     }
     EXPECT_EQ(Text(ReadFile(folder + "/map.svg")), "old map");
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"map.svg"}));
     // Written whole, it takes the old target's place.
-    MapRun run = Map(Quote(scenery) + " " + Quote(folder + "/map.svg"));
+    SplitRun run = Map(Quote(scenery) + " " + Quote(folder + "/map.svg"));
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(Text(ReadFile(folder + "/map.svg")).starts_with("<svg "));
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"map.svg"}));
 }
 
 TEST(MapFiles, HelpVersionUsageAndNamesThatBeginWithADash) {
-    MapRun help = Map("--help");
+    SplitRun help = Map("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: vistacmap [options] <scenery file> <out.svg | out.html>\n"));
     EXPECT_NE(help.out.find("--palette <file>"), std::string::npos);
     EXPECT_NE(help.out.find("--width <n>"), std::string::npos);
     EXPECT_EQ(help.err, "");
-    MapRun version = Map("--version");
+    SplitRun version = Map("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("vistacmap ") + VISTAC_VERSION + "\n");
     struct Case {
@@ -691,14 +672,14 @@ TEST(MapFiles, HelpVersionUsageAndNamesThatBeginWithADash) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        MapRun run = Map(c.arguments);
+        SplitRun run = Map(c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, std::string(c.message) + "Usage: vistacmap [options] <scenery file> <out.svg | out.html>\n");
     }
     std::string folder = fs::path(ExampleScenery()).parent_path().string();
-    MapRun dashed = Shell("cd " + Quote(folder) + " && mv airfield.bgl ./-air.bgl && " + Program("vistacmap") +
-                       " -- -air.bgl -map.svg");
+    SplitRun dashed = RunSplit("cd " + Quote(folder) + " && mv airfield.bgl ./-air.bgl && " +
+                               ProgramPath("vistacmap") + " -- -air.bgl -map.svg");
     EXPECT_EQ(dashed.status, 0) << dashed.err;
     EXPECT_TRUE(fs::exists(folder + "/-map.svg"));
 }
@@ -724,7 +705,7 @@ TEST(MapFiles, WhatCannotBeDrawnIsReportedAndTheMapIsWrittenAllTheSame) {
         SCOPED_TRACE(c.name);
         std::string scenery = Scenery(Objects(c.lines));
         std::string target = fs::path(scenery).replace_extension(".svg").string();
-        MapRun run = Map(Quote(scenery) + " " + Quote(target));
+        SplitRun run = Map(Quote(scenery) + " " + Quote(target));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "vistacmap: " + scenery + c.message);
         std::string svg = Text(ReadFile(target));
@@ -760,7 +741,7 @@ TEST(MapFiles, DamagedFilesNeverEndItOtherwiseThanByItsExitStatus) {
         SCOPED_TRACE(damaged[i].first);
         WriteFile(folder + "/in.bgl", damaged[i].second);
         for (const char* target : {"out.svg", "out.html"}) {
-            MapRun run = Map(Quote(folder + "/in.bgl") + " " + Quote(folder + "/" + target));
+            SplitRun run = Map(Quote(folder + "/in.bgl") + " " + Quote(folder + "/" + target));
             EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << run.err;
             EXPECT_TRUE(Text(ReadFile(folder + "/" + target)).ends_with(target[4] == 's' ? "</svg>\n" : "</html>\n"));
         }
@@ -771,11 +752,13 @@ TEST(MapFiles, GeneratedBenchmarkSceneriesMapWhole) {
     std::string folder = FreshFolder("generated");
     for (const char* seed : {"1", "2"}) {
         SCOPED_TRACE(seed);
-        ASSERT_EQ(Shell(Program("vistac_gensource") + " " + seed + " 400000 " + Quote(folder + "/g.vsc")).status, 0);
-        ASSERT_EQ(Shell(Program("vistac") + " -q " + Quote(folder + "/g.vsc") + " " + Quote(folder + "/g.bgl")).status,
+        ASSERT_EQ(RunSplit(ProgramPath("vistac_gensource") + " " + seed + " 400000 " + Quote(folder + "/g.vsc")).status,
                   0);
+        ASSERT_EQ(
+            RunSplit(ProgramPath("vistac") + " -q " + Quote(folder + "/g.vsc") + " " + Quote(folder + "/g.bgl")).status,
+            0);
         for (const char* target : {"g.svg", "g.html"}) {
-            MapRun run = Map(Quote(folder + "/g.bgl") + " " + Quote(folder + "/" + target));
+            SplitRun run = Map(Quote(folder + "/g.bgl") + " " + Quote(folder + "/" + target));
             EXPECT_EQ(run.status, 0) << run.err;
             std::vector<Element> elements = Elements(Text(ReadFile(folder + "/" + target)));
             EXPECT_GT(OfKind(elements, "refpoint").size(), 100u);
@@ -789,7 +772,7 @@ TEST(MapFiles, GeneratedBenchmarkSceneriesMapWhole) {
 
 TEST(MapBrowser, TheRunwaysColourAppearsWhereItsCornersSay) {
     std::string chromium = Browser::Find();
-    if (chromium.empty()) GTEST_SKIP() << "chromium is not on PATH; .ci/run installs it (apt-get install chromium)";
+    if (chromium.empty()) GTEST_SKIP() << "chromium is not on PATH; scripts/test installs it (apt-get install chromium)";
     std::string scenery = ExampleScenery();
     std::string page = fs::path(scenery).replace_extension(".html").string();
     ASSERT_EQ(Map(Quote(scenery) + " " + Quote(page)).status, 0);
