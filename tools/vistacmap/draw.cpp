@@ -262,7 +262,7 @@ std::vector<std::string> Wrapped(const std::string& text, size_t columns) {
     return lines;
 }
 
-std::string OffsetText(Offset offset) { return dump::OffsetText(offset); }
+std::string OffsetText(Offset offset) { return reader::OffsetText(offset); }
 
 }  // namespace
 
@@ -790,8 +790,8 @@ Writer& Writer::Int(long long value) {
 
 // Six or more hexadecimal digits in capitals.
 Writer& Writer::Hex(Offset offset) {
-    char text[dump::MaxOffsetDigits];
-    return Put(std::string_view(text, dump::FormatOffset(offset, text)));
+    char text[reader::MaxOffsetDigits];
+    return Put(std::string_view(text, reader::FormatOffset(offset, text)));
 }
 
 // The markup's special characters and line ends as references; other

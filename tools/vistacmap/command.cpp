@@ -193,10 +193,10 @@ std::string ShownName(const std::string& path) {
 bool ReportFindings(const std::string& input, const Findings& f) {
     if (f.unreadable > 0)
         Tell(input + ": bytes that no record explains at " + Counted(f.unreadable, "place") + ", the first at " +
-             dump::OffsetText(f.firstUnreadable) + "; the map leaves them out");
+             reader::OffsetText(f.firstUnreadable) + "; the map leaves them out");
     if (f.unplaced > 0)
         Tell(input + ": " + Counted(f.unplaced, "record") + " with a latitude beyond 90 degrees, the first at " +
-             dump::OffsetText(f.firstUnplaced) + "; the map leaves " + (f.unplaced == 1 ? "it" : "them") + " out");
+             reader::OffsetText(f.firstUnplaced) + "; the map leaves " + (f.unplaced == 1 ? "it" : "them") + " out");
     if (f.cutLists > 0) Tell(input + ": range lists beyond " + std::to_string(MaxListEntries) + " entries are cut");
     return f.unreadable == 0 && f.unplaced == 0 && f.cutLists == 0;
 }

@@ -35,7 +35,7 @@
 #include <utility>
 
 #include "vistac.h"
-#include "vistacdump_model.h"
+#include "writers.h"
 
 namespace dump {
 

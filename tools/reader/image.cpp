@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "vistacdump_model.h"
+#include "scenery_reader.h"
 
-namespace dump {
+namespace reader {
 
 namespace {
 
@@ -72,4 +72,4 @@ const Image::Window& Image::Load(Offset base) const {
     return *chosen;
 }
 
-}  // namespace dump
+}  // namespace reader

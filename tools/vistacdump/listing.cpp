@@ -46,7 +46,7 @@
 #include <cstring>
 #include <string>
 
-#include "vistacdump_model.h"
+#include "writers.h"
 
 namespace dump {
 

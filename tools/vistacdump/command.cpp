@@ -16,8 +16,8 @@
 
 #include "tool_files.h"
 #include "vistacdump.h"
-#include "vistacdump_files.h"
-#include "vistacdump_model.h"
+#include "source_files.h"
+#include "writers.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "safe_files.h"
 #include "vistac.h"
-#include "vistacdump_files.h"
+#include "source_files.h"
 
 namespace dump {
 

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "vistacdump_model.h"
+#include "scenery_reader.h"
 
 namespace vmap {
 
-using dump::Image;                      // the file in memory, every read bounded
-using dump::MaxSceneryFile;
-using dump::Offset;
+using reader::Image;                      // the file in memory, every read bounded
+using reader::MaxSceneryFile;
+using reader::Offset;
 
 // ---- Scales of the encoders -------------------------------------------------
 constexpr double MetresPerDegree = rec::LatScaleMetres;  // "Lm" and "Mu" latitude units per degree
@@ -264,7 +264,7 @@ struct MapOptions {
 // what could not be drawn.
 Findings WriteMap(const Image& image, const MapOptions& options, Writer& out);
 
-// ---- The HTML page (vistacmap_page.cpp) ---------------------------------------
+// ---- The HTML page (page.cpp) ---------------------------------------
 void WritePageStart(const MapOptions& options, Writer& out);
 void WritePageEnd(Writer& out);
 // The lines that the listing of vistacdump gives for the records of

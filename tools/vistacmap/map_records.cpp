@@ -1,5 +1,5 @@
 // The records of the object section as the map reads them: each record is
-// recognised, and its length found, by vistacdump's reader, so that the
+// recognised, and its length found, by the scenery-file reader, so that the
 // map and the listing read a file the same way; what a record does for the
 // map follows from the statement that writes it. And the encoded fields
 // turned back into degrees.
@@ -79,7 +79,7 @@ static_assert(RolesNameStatements(), "a role names no statement");
 // The record at `at` with its length; false when none fits before `bound`.
 bool ReadRecord(const Image& image, Offset at, Offset bound, int previous, Record& record) {
     Offset length = 0;
-    const rec::Statement* statement = dump::ObjectRecordAt(image, at, bound, previous, length);
+    const rec::Statement* statement = reader::ObjectRecordAt(image, at, bound, previous, length);
     if (!statement) return false;
     record.at = at;
     record.length = length;

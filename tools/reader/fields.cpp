@@ -15,9 +15,9 @@
 #include <string>
 
 #include "vistac.h"
-#include "vistacdump_model.h"
+#include "scenery_reader.h"
 
-namespace dump {
+namespace reader {
 
 namespace {
 
@@ -644,4 +644,4 @@ std::string QuotedText(const std::string& text) {
     return shown + "\"";
 }
 
-}  // namespace dump
+}  // namespace reader

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "vistac.h"
-#include "vistacdump_model.h"
+#include "scenery_reader.h"
 
-namespace dump {
+namespace reader {
 
 namespace {
 
@@ -689,4 +689,4 @@ File ReadFile(const Image& image) {
     return f;
 }
 
-}  // namespace dump
+}  // namespace reader

@@ -47,18 +47,18 @@ void PutBytes(std::string& out, int indent, const Image& image, Offset from, Off
     for (Offset at = from; at < shownTo; at += BytesPerLine) {
         Offset count = std::min(BytesPerLine, shownTo - at);
         PutAt(out, indent, at);
-        out += dump::HexBytes(image.Bytes(at), static_cast<size_t>(count));
+        out += reader::HexBytes(image.Bytes(at), static_cast<size_t>(count));
         out += '\n';
     }
     if (shownTo < to)
-        Put(out, indent, "... " + std::to_string(to - shownTo) + " more bytes up to " + dump::OffsetText(to));
+        Put(out, indent, "... " + std::to_string(to - shownTo) + " more bytes up to " + reader::OffsetText(to));
 }
 
 // Appends the words of a line as the listing shows them, separated by
 // blanks: label=text, or the text alone.
-void PutWords(std::string& out, const std::vector<dump::Word>& words) {
+void PutWords(std::string& out, const std::vector<reader::Word>& words) {
     for (size_t i = 0; i < words.size(); ++i) {
-        const dump::Word& word = words[i];
+        const reader::Word& word = words[i];
         if (i > 0) out += ' ';
         if (!word.label.empty() && !word.jump) {
             out += word.label;
@@ -69,7 +69,7 @@ void PutWords(std::string& out, const std::vector<dump::Word>& words) {
 }
 
 // One statement and its continuation lines, as the listing writes them.
-void PutStatement(std::string& out, const Image& image, const dump::Statement& s) {
+void PutStatement(std::string& out, const Image& image, const reader::Statement& s) {
     if (s.keyword.empty()) {
         PutAt(out, 0, s.offset);
         out += "bytes that no record explains (" + s.problem + "):\n";
@@ -81,7 +81,7 @@ void PutStatement(std::string& out, const Image& image, const dump::Statement& s
     if (!s.words.empty()) out += ' ';
     PutWords(out, s.words);
     out += '\n';
-    for (const dump::Line& line : s.lines) {
+    for (const reader::Line& line : s.lines) {
         PutAt(out, 1, line.offset);
         PutWords(out, line.words);
         out += '\n';
@@ -93,17 +93,17 @@ void PutStatement(std::string& out, const Image& image, const dump::Statement& s
 }
 
 // The lines of a list of statements, without the last line end.
-std::string Lines(const Image& image, const std::vector<dump::Statement>& statements) {
+std::string Lines(const Image& image, const std::vector<reader::Statement>& statements) {
     std::string out;
-    for (const dump::Statement& s : statements) PutStatement(out, image, s);
+    for (const reader::Statement& s : statements) PutStatement(out, image, s);
     if (!out.empty()) out.pop_back();
     return out;
 }
 
 // The word that shows where a range entry points.
-dump::Word TargetWord(uint32_t pointer, Offset target) {
-    dump::Word word{"", ""};
-    word.shown = pointer == 0 ? "(no object)" : "-> " + dump::OffsetText(target);
+reader::Word TargetWord(uint32_t pointer, Offset target) {
+    reader::Word word{"", ""};
+    word.shown = pointer == 0 ? "(no object)" : "-> " + reader::OffsetText(target);
     return word;
 }
 
@@ -199,8 +199,8 @@ void WritePageEnd(Writer& out) {
 
 // The records of [from, to), read as the listing reads them.
 std::string RecordLines(const Image& image, Offset from, Offset to) {
-    std::vector<dump::Statement> statements;
-    dump::DecodeObjectRecords(image, from, to, statements);
+    std::vector<reader::Statement> statements;
+    reader::DecodeObjectRecords(image, from, to, statements);
     return Lines(image, statements);
 }
 
@@ -209,8 +209,8 @@ std::string BoundsLines(const Image& image) {
     std::string out;
     for (const rec::Bound& bound : rec::Bounds) {
         const uint8_t* field = image.Bytes(bound.offset);
-        std::string text = bound.latitude ? dump::LatText(field, bound.unit, true) : dump::LonText(field, bound.unit, true);
-        if (text.empty()) text = "?(" + dump::HexBytes(field, 4) + ") no text gives these bytes";
+        std::string text = bound.latitude ? reader::LatText(field, bound.unit, true) : reader::LonText(field, bound.unit, true);
+        if (text.empty()) text = "?(" + reader::HexBytes(field, 4) + ") no text gives these bytes";
         PutAt(out, 0, bound.offset);
         out += std::string(bound.keyword) + " " + text + "\n";
     }
@@ -220,29 +220,29 @@ std::string BoundsLines(const Image& image) {
 
 // LatRange lat lat and where the entry points.
 std::string BandLines(const Image& image, const Band& band) {
-    dump::Statement entry;
+    reader::Statement entry;
     entry.offset = band.offset;
     entry.length = rec::LatRange.size;
     entry.keyword = "LatRange";
-    dump::AddLat(entry, "", image, band.offset + rec::LatRangeFirst, rec::LatRangeUnit);
-    dump::AddLat(entry, "", image, band.offset + rec::LatRangeSecond, rec::LatRangeUnit);
+    reader::AddLat(entry, "", image, band.offset + rec::LatRangeFirst, rec::LatRangeUnit);
+    reader::AddLat(entry, "", image, band.offset + rec::LatRangeSecond, rec::LatRangeUnit);
     entry.words.push_back(TargetWord(band.pointer, band.target));
     return Lines(image, {entry});
 }
 
 // The Area entry naming the object, then the Setup record.
 std::string AreaLines(const Image& image, const Area& area) {
-    dump::Statement entry;
+    reader::Statement entry;
     entry.offset = area.entry;
     entry.keyword = "Area";
     Offset length = image.U16(area.entry + rec::AreaLengthOffset);
     Offset head = rec::AreaEntry.size;
     std::string name(reinterpret_cast<const char*>(image.Bytes(area.entry + head)), static_cast<size_t>(length - head - 1));
-    entry.words.push_back({"", name, dump::QuotedText(name)});
+    entry.words.push_back({"", name, reader::QuotedText(name)});
     uint32_t pointer = image.U32(area.entry + rec::AreaEntry.pointer);
     entry.words.push_back(TargetWord(pointer, area.object));
-    std::vector<dump::Statement> statements = {entry};
-    dump::DecodeAreaRecords(image, area.offset, area.offset + area.length, statements);
+    std::vector<reader::Statement> statements = {entry};
+    reader::DecodeAreaRecords(image, area.offset, area.offset + area.length, statements);
     return Lines(image, statements);
 }
 

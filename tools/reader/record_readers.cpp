@@ -20,9 +20,9 @@
 
 #include "records.h"
 #include "vistac.h"
-#include "vistacdump_model.h"
+#include "scenery_reader.h"
 
-namespace dump {
+namespace reader {
 
 namespace {
 
@@ -818,4 +818,4 @@ bool RecordReader::NextBlockRecord(PackedStatement& s) {
     return true;
 }
 
-}  // namespace dump
+}  // namespace reader

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "safe_files.h"
-#include "vistacdump_model.h"
+#include "writers.h"
 
 namespace dump {
 

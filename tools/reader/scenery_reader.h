@@ -1,8 +1,7 @@
-// What vistacdump reads out of a scenery file: the file with bounded reads,
-// the records decoded into statements, and the layout of the header,
-// sections and range objects. The listing and the source writer walk the
-// same layout and decode the same statements, so both tell the same story
-// about a file; neither keeps more of the file than one walk needs, so a
+// The scenery-file reader: the file with bounded reads, the records decoded
+// into statements, and the layout of the header, sections and range
+// objects. The listing, the source writer and the map walk the same layout
+// and decode the same statements, so all tell the same story about a file; neither keeps more of the file than one walk needs, so a
 // file of any size is read in bounded memory.
 #pragma once
 
@@ -18,7 +17,7 @@
 
 #include "records.h"
 
-namespace dump {
+namespace reader {
 
 using Offset = uint64_t;                // file offset; wide, so sums never wrap
 constexpr uint64_t MaxSceneryFile = 0xFFFFFFFFu;    // file positions have 32 bits
@@ -205,7 +204,7 @@ private:
 // The Statement that a packed statement stands for.
 Statement Unpack(const PackedStatement& packed);
 
-// Field texts (vistacdump_fields.cpp): the shortest text that the
+// Field texts (fields.cpp): the shortest text that the
 // compiler's encoder turns back into exactly the field's bytes, or "" when no
 // text does. `full` asks for degrees, minutes and seconds all shown.
 std::string LatText(const uint8_t* field, const char* unit, bool full = false);
@@ -223,7 +222,7 @@ constexpr size_t MaxOffsetDigits = 16;
 size_t FormatOffset(Offset offset, char* out);       // OffsetText into `out`; its length
 int FieldBytes(const char* unit, bool altitude);     // width of a unit code's field
 
-// Words of a statement (vistacdump_fields.cpp). Each adds one word; the
+// Words of a statement (fields.cpp). Each adds one word; the
 // encoded ones set the statement's problem when no text fits. A label is a
 // literal: a packed word keeps only a view of it.
 void AddNumber(PackedStatement& s, std::string_view label, long long value);
@@ -239,7 +238,7 @@ void SetProblem(PackedStatement& s, const std::string& problem);  // keeps the f
 void AddLat(Statement& s, const char* label, const Image& image, Offset at, const char* unit);
 void SetProblem(Statement& s, const std::string& problem);
 
-// ---- Records (vistacdump_objects.cpp) -------------------------------------------
+// ---- Records (record_readers.cpp) -------------------------------------------
 
 enum class SectionKind { Objects, Areas, Blocks, Copied };
 
@@ -283,7 +282,7 @@ bool EndsObject(const Image& image, Offset at);
 // Why `keyword`, a blank and `text` cannot be a source line, or "".
 std::string LineTextProblem(const std::string& keyword, const std::string& text, bool needsWord);
 
-// ---- The layout (vistacdump_sections.cpp) ---------------------------------------
+// ---- The layout (layout.cpp) ---------------------------------------
 
 // A note on something in the file that is not as the compiler writes it.
 struct Note {
@@ -451,7 +450,7 @@ private:
 File ReadFile(const Image& image);
 Section DecodeSection(const Image& image, int number, Offset start, Offset bound);
 
-// ---- Output (vistacdump_text.cpp, vistacdump_listing.cpp, vistacdump_source.cpp)
+// ---- Output (text_out.cpp)
 
 // Text on its way out: kept in a buffer and handed on in pieces to a
 // capture string or to an open file, and to a second file if one is given.
@@ -504,28 +503,4 @@ private:
     bool copyFailed_ = false;
 };
 
-// Writes the listing. Returns false when it had to mark bytes that it
-// could not read as records or a line with "!" (see the listing's file).
-bool WriteListing(const Image& image, const File& file, const std::string& name, TextOut& out);
-
-// Bytes [from, to) of the scenery file, which the source copies with
-// `Section n <name>`; the name is one word, relative to the source's folder.
-struct SideFile {
-    std::string name;
-    Offset from;
-    Offset to;
-};
-
-// What a source written for a scenery file needs beside its text.
-struct Source {
-    std::vector<SideFile> sideFiles;
-    bool complete = true;               // every byte is reproduced, given the side files
-};
-
-// Writes the source of the file to `out`. Side files are named after
-// `outputPath`, or after `name` when the source goes to standard output
-// (outputPath empty); the source then says that they are not written.
-Source WriteSource(const Image& image, const File& file, const std::string& name, const std::string& outputPath,
-                   TextOut& out);
-
-}  // namespace dump
+}  // namespace reader
