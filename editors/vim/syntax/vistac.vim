@@ -2,6 +2,8 @@
 " the first word of its line, in its exact letter case; a word that begins
 " with ';' starts a comment, a ';' inside a word does not. The name of an
 " Area and the text of a Description are the rest of their line.
+" Written by vistac_keywords (tools/keywords) from the statement tables in
+" common/records.h; edit those and refresh it: build/vistac_keywords .
 if exists("b:current_syntax")
   finish
 endif
@@ -15,7 +17,7 @@ syn case match
 syn match vistacNumber "\%(^\|[ \t]\)\zs[-+]\=\d\+\%(\.\d*\)\=\ze\%([ \t]\|$\)"
 syn match vistacPosition "\%(^\|[ \t]\)\zs[0-9.]\+[dmsf][0-9.dmsfNSEW]*\ze\%([ \t]\|$\)"
 syn match vistacTagName "\%([ \t]\)\zs:[^ \t]\+"
-syn match vistacWord "\%([ \t]\)\zs\%(auto\|-auto\|Near\|Far\|On\|Off\|HIRL\|CenterLine\|REIL\|Mud\|Concrete\|Asphalt\|Grass\|flash\|MALSF\|MALSR\|ALSF-1\|ALSF-2\|running\|ICAO3\)\ze\%([ \t]\|$\)"
+syn match vistacWord "\%([ \t]\)\zs\%(auto\|-auto\|Near\|Far\|HIRL\|On\|Off\|CenterLine\|Mud\|Concrete\|Asphalt\|Grass\|REIL\|flash\|MALSF\|MALSR\|ALSF-1\|ALSF-2\|running\|ICAO3\)\ze\%([ \t]\|$\)"
 syn match vistacComment "\%(^\|[ \t]\)\zs;.*$" contains=@Spell
 
 " The first word of a line: a statement, ':' that opens an object, a jump
