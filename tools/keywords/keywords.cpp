@@ -1,9 +1,10 @@
 // Writes the files that spell the statement keywords, from the statement
 // tables of records.h, so that a new statement reaches them without a hand
-// edit: Vim's syntax file and the VS Code grammar whole, and the statement
-// list of the language's manual page, between its two marker comments. The
-// manual's synopses and one-line summaries come from each statement's entry
-// in docs/statements.md, in the reference's order and groups.
+// edit: Vim's syntax file and the VS Code grammar whole, and two parts of
+// the language's manual page, each between its marker comments: the names
+// of the multi-line statements and the statement list. The list's synopses
+// and one-line summaries come from each statement's entry in
+// docs/statements.md, in the reference's order and groups.
 //
 //   vistac_keywords <repository root>
 //       rewrites the three files (those whose text changed);
@@ -484,20 +485,52 @@ std::string StatementList(const std::string& reference) {
     return list;
 }
 
-// The comments that frame the statement list in the manual page.
-const std::string ListStart =
-    ".\\\" The statement list, down to its end mark, is written by vistac_keywords\n"
-    ".\\\" (tools/keywords) from the statement tables and docs/statements.md;\n"
-    ".\\\" edit those and refresh it: build/vistac_keywords .\n";
-const std::string ListEnd = ".\\\" The end of the statement list.\n";
+// The statements that open a list or a runway, as the sentence of the
+// manual page names them: in the reference's order, the last two joined by
+// "and".
+std::string ListOpeners(const std::string& reference) {
+    Words keywords;
+    for (const Entry& entry : ReadEntries(reference))
+        for (Table table : {Table(rec::FirstTable), Table(rec::SecondTable)})
+            for (const rec::Statement& row : table)
+                if (row.continuation && entry.chapter == "Object commands" && entry.keyword == row.keyword)
+                    keywords.push_back(row.keyword);
+    std::string lines;
+    for (size_t i = 0; i < keywords.size(); ++i) {
+        bool comma = i + 2 < keywords.size();
+        lines += (comma ? ".BR " : ".B ") + Roff(keywords[i]) + (comma ? " ,\n" : "\n");
+        if (i + 2 == keywords.size()) lines += "and\n";
+    }
+    return lines;
+}
 
-// The manual page `page` with its statement list written anew.
-std::string ManualPage(const std::string& page, const std::string& reference) {
-    size_t start = page.find(ListStart), end = page.find(ListEnd);
-    if (start == std::string::npos || end == std::string::npos || end < start)
-        throw std::runtime_error("docs/man/vistac.5 has lost the comments that frame its statement list");
-    start += ListStart.size();
-    return page.substr(0, start) + StatementList(reference) + page.substr(end);
+// A part of the manual page that the generator writes: the comments that
+// frame it, and what it is.
+struct Part {
+    std::string start, end, what;
+    std::string (*make)(const std::string& reference);
+};
+
+const Part ManualParts[] = {
+    {".\\\" The statements that open a list, down to the end mark, are written by\n"
+     ".\\\" vistac_keywords (tools/keywords): build/vistac_keywords .\n",
+     ".\\\" The end of the statements that open a list.\n", "list of multi-line statements", ListOpeners},
+    {".\\\" The statement list, down to its end mark, is written by vistac_keywords\n"
+     ".\\\" (tools/keywords) from the statement tables and docs/statements.md;\n"
+     ".\\\" edit those and refresh it: build/vistac_keywords .\n",
+     ".\\\" The end of the statement list.\n", "statement list", StatementList},
+};
+
+// The manual page `page` with each of its written parts written anew.
+std::string ManualPage(std::string page, const std::string& reference) {
+    for (const Part& part : ManualParts) {
+        size_t start = page.find(part.start), end = page.find(part.end);
+        if (start == std::string::npos || end == std::string::npos || end < start)
+            throw std::runtime_error("docs/man/vistac.5 has lost the comments that frame its " + part.what);
+        start += part.start.size();
+        page = page.substr(0, start) + part.make(reference) + page.substr(end);
+    }
+    return page;
 }
 
 // ---- The files -------------------------------------------------------------------------
