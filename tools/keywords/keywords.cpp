@@ -403,10 +403,9 @@ std::vector<Entry> ReadEntries(const std::string& reference) {
             }
             entry = keyword.empty() ? nullptr : &entries.emplace_back(Entry{chapter, group, keyword, "", ""});
             inParagraph = false;
-        } else if (!entry) {
-        } else if (entry->synopsis.empty() && line.starts_with("    ")) {
+        } else if (entry && entry->synopsis.empty() && line.starts_with("    ")) {
             entry->synopsis = line.substr(4);
-        } else if (!entry->synopsis.empty() && (entry->paragraph.empty() || inParagraph)) {
+        } else if (entry && !entry->synopsis.empty() && (entry->paragraph.empty() || inParagraph)) {
             inParagraph = !IsNoProse(line);
             if (inParagraph) entry->paragraph += (entry->paragraph.empty() ? "" : " ") + line;
         }
