@@ -11,14 +11,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
-#include <utility>
 #include <system_error>
 #include <vector>
 
+#include "command_line.h"
 #include "safe_files.h"
 
 namespace ToolFiles {
@@ -173,41 +171,6 @@ inline constexpr char OptionsHelp[] =
     "      --         end of the options: every further word is a file name\n"
     "\n";
 
-// The words of a command line: its file names and the options every program
-// takes; "--" ends the options, so a name may begin with '-', and "-" alone
-// is a name. `own` are a program's further options, each set when present.
-struct CommandWords {
-    std::vector<const char*> names;
-    bool help = false;
-    bool version = false;
-    const char* unknown = nullptr;      // the first word that is no option known
-};
-
-inline CommandWords ReadCommandWords(int argc, const char* const* argv,
-                                     std::initializer_list<std::pair<const char*, bool*>> own = {}) {
-    CommandWords words;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* word = argv[i];
-        bool known = true;
-        if (optionsEnded || word[0] != '-' || word[1] == '\0') {
-            words.names.push_back(word);
-        } else if (std::strcmp(word, "--") == 0) {
-            optionsEnded = true;
-        } else if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0) {
-            words.help = true;
-        } else if (std::strcmp(word, "--version") == 0) {
-            words.version = true;
-        } else {
-            known = false;
-            for (const auto& [option, set] : own)
-                if (std::strcmp(word, option) == 0) known = *set = true;
-        }
-        if (!known && !words.unknown) words.unknown = word;
-    }
-    return words;
-}
-
 // Runs a converter's command line: --help and --version, or `run` on
 // `program.names` file names and up to `program.optionalNames` more ("--"
 // ends the options, so a name may begin with '-'); anything else gets the
@@ -215,7 +178,7 @@ inline CommandWords ReadCommandWords(int argc, const char* const* argv,
 // Returns the exit status, which is 1 too when the console could not be
 // written.
 inline int RunCommandLine(int argc, char** argv, const Program& program, int (*run)(const char* const* names)) {
-    CommandWords words = ReadCommandWords(argc, argv);
+    CommandWords::Words words = CommandWords::Read(argc, argv);
     size_t count = words.names.size();
     int status = 1;
     if (words.help) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "records.h"
 #include "safe_files.h"
 #include "tool_files.h"
@@ -98,42 +99,26 @@ struct CommandLine {
     std::string problem;                // a usage error, already worded
 };
 
-// Reads options and file names; "--" ends the options, and "-" alone is a
-// name.
+// Reads options and file names with the reader every program shares; the
+// first word it cannot take is the usage error.
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
     CommandLine line;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string word = argv[i];
-        if (optionsEnded || word.size() < 2 || word[0] != '-') {
-            line.names.push_back(word);
-        } else if (word == "--") {
-            optionsEnded = true;
-        } else if (word == "-q" || word == "--quiet") {
-            line.options.quiet = true;
-        } else if (word == "-W" || word == "--warnings") {
-            line.options.warnings = true;
-        } else if (word == "--warnings-as-errors") {
-            line.options.warningsAsErrors = true;
-        } else if (word == "--diagnostics=gnu") {
-            line.options.gnuDiagnostics = true;
-        } else if (word == "--check") {
-            line.options.check = line.options.warnings = true;
-        } else if (word == "-h" || word == "--help") {
-            line.help = true;
-        } else if (word == "--version") {
-            line.version = true;
-        } else if (word == "-I") {
-            if (i + 1 < argc)
-                line.options.includeFolders.push_back(argv[++i]);
-            else if (line.problem.empty())
-                line.problem = "\r\nOption -I needs a folder";
-        } else if (word.rfind("-I", 0) == 0 && word.size() > 2) {
-            line.options.includeFolders.push_back(word.substr(2));
-        } else if (line.problem.empty()) {
-            line.problem = "\r\nUnknown option " + word;
-        }
-    }
+    CompileOptions& o = line.options;
+    auto include = [&o](const char* folder) {
+        o.includeFolders.emplace_back(folder);
+        return true;
+    };
+    CommandWords::Words words = CommandWords::Read(
+        argc, argv,
+        {{"-q", &o.quiet}, {"--quiet", &o.quiet}, {"-W", &o.warnings}, {"--warnings", &o.warnings},
+         {"--warnings-as-errors", &o.warningsAsErrors}, {"--diagnostics=gnu", &o.gnuDiagnostics}, {"--check", &o.check}},
+        {{"-I", CommandWords::Joined::Directly, include, "Option -I needs a folder"}});
+    o.warnings = o.warnings || o.check;   // --check implies -W
+    line.names.assign(words.names.begin(), words.names.end());
+    line.help = words.help;
+    line.version = words.version;
+    if (words.unknown) line.problem = std::string("\r\nUnknown option ") + words.unknown;
+    if (words.needs) line.problem = std::string("\r\n") + words.needs;
     return line;
 }
 

@@ -121,6 +121,46 @@ TEST(CompilerOptions, HelpVersionUsageAndDashNames) {
     EXPECT_EQ(ReadFile(folder + "/-out.bgl").size(), BodyStart());
 }
 
+// Odd command lines: an option after the names or twice, a value that
+// looks like an option, the first of two problems, help or version among
+// other words, and names after "--".
+TEST(CompilerOptions, OddCommandLines) {
+    std::string folder = FolderWithSource("odd", Warned);
+    const std::string usage = "\r\nUsage: VISTAC <source> <target>";
+    const std::string needsFolder = "\r\nOption -I needs a folder" + usage;
+    const std::string help = RunSplit(Vistac + " --help").out;
+    const std::string version = RunSplit(Vistac + " --version").out;
+    struct OddCase {
+        const char* line;
+        std::string console;
+        int status;
+    };
+    const OddCase cases[] = {
+        {"source.vsc out.bgl -q", NormalStop, 0},
+        {"-q -q source.vsc out.bgl", NormalStop, 0},
+        {"-I -q source.vsc out.bgl", "\rID word 5\r\n" + NormalStop, 0},     // -q is the folder
+        {"-I --help", usage, 1},                                               // so is --help
+        {"-I", needsFolder, 1},
+        {"source.vsc out.bgl -I", needsFolder, 1},
+        {"--bogus -I", "\r\nUnknown option --bogus" + usage, 1},
+        {"-I. --diagnostics gnu source.vsc out.bgl", "\r\nUnknown option --diagnostics" + usage, 1},
+        {"-qW source.vsc out.bgl", "\r\nUnknown option -qW" + usage, 1},
+        {"--bogus --help a b c", help, 0},
+        {"--bogus --version -q", version, 0},
+        {"--version --help", help, 0},
+        {"-- -q source.vsc", "\n-q Not Found.", 1},
+        {"- out.bgl", "\n- Not Found.", 1},
+        {"source.vsc out.bgl -- -I", usage, 1},
+    };
+    for (const OddCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        SplitRun run = RunSplit("cd " + folder + " && " + Vistac + " " + c.line + " </dev/null");
+        EXPECT_EQ(run.out, c.console);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 // Errors and warnings as an editor reads them: file:line: severity: text on
 // standard error; echo lines and the end message stay on standard output.
 TEST(CompilerOptions, GnuDiagnosticsParseAsEditorsExpect) {

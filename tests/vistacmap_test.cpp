@@ -441,6 +441,8 @@ TEST(MapMarkup, WidthOptionAndOutputKindByExtension) {
     std::string folder = fs::path(scenery).parent_path().string();
     Element root = First(Elements(SvgOf(scenery, "--width 800")), "svg");
     EXPECT_EQ(root["width"], "800");
+    for (const char* options : {"--width=900", "--width 800 --width 900"})   // joined by '='; the last one counts
+        EXPECT_EQ(First(Elements(SvgOf(scenery, options)), "svg")["width"], "900") << options;
     struct Case {
         const char* name;
         int status;
@@ -498,6 +500,8 @@ TEST(MapMarkup, PaletteGivesTheObjectsTheirColours) {
     };
     // Before any colour record, a grey of the map's own.
     EXPECT_EQ(fills(SvgOf(scenery, "--palette " + Quote(folder + "/colours.pal"))),
+              (std::vector<std::string>{"#8a8f98", "#123456", "#0f0f0f"}));
+    EXPECT_EQ(fills(SvgOf(scenery, "--palette=" + Quote(folder + "/colours.pal"))),
               (std::vector<std::string>{"#8a8f98", "#123456", "#0f0f0f"}));
     EXPECT_EQ(fills(SvgOf(scenery)), (std::vector<std::string>{"#8a8f98", "#00d7d7", "#585858"}));   // built in
 
@@ -669,6 +673,14 @@ TEST(MapFiles, HelpVersionUsageAndNamesThatBeginWithADash) {
         {"a.bgl b.svg c.svg", "vistacmap: it takes a scenery file and an output file\n"},
         {"--fast a.bgl b.svg", "vistacmap: unknown option --fast\n"},
         {"a.bgl b.svg --palette", "vistacmap: --palette needs a file\n"},
+        {"--palette= a.bgl b.svg", "vistacmap: --palette needs a file\n"},
+        {"--palette '' a.bgl b.svg", "vistacmap: --palette needs a file\n"},
+        {"--palettes a.bgl b.svg", "vistacmap: --palette needs a file\n"},
+        {"--palette a.bgl b.svg", "vistacmap: it takes a scenery file and an output file\n"},  // a.bgl is the palette
+        {"a.bgl b.svg --width", "vistacmap: --width needs a number from 400 to 20000\n"},
+        {"--width=50 a.bgl b.svg", "vistacmap: --width needs a number from 400 to 20000\n"},
+        {"--width 5 --fast a.bgl b.svg", "vistacmap: --width needs a number from 400 to 20000\n"},  // the first problem
+        {"--fast --width 5 a.bgl b.svg", "vistacmap: unknown option --fast\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -90,7 +90,7 @@ struct Command {
 // Reads the command line; false when it is not one vistacdump takes. "--"
 // ends the options, so that a file name may begin with '-'.
 bool ParseCommand(int argc, const char* const* argv, Command& command) {
-    ToolFiles::CommandWords words = ToolFiles::ReadCommandWords(argc, argv, {{"--source", &command.source}});
+    CommandWords::Words words = CommandWords::Read(argc, argv, {{"--source", &command.source}});
     if (words.unknown) return false;
     command.help = words.help;
     command.version = words.version;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "safe_files.h"
 #include "vistacmap.h"
 
@@ -60,19 +61,6 @@ struct Command {
 // Prints a message of the program on standard error.
 void Tell(const std::string& text) { std::fputs(("vistacmap: " + text + "\n").c_str(), stderr); }
 
-// The value of `--name value` or `--name=value`; false when it has none.
-bool OptionValue(int argc, const char* const* argv, int& i, const char* name, std::string& value) {
-    size_t length = std::strlen(name);
-    if (std::strncmp(argv[i], name, length) != 0) return false;
-    if (argv[i][length] == '=') {
-        value = argv[i] + length + 1;
-        return true;
-    }
-    if (argv[i][length] != '\0' || i + 1 >= argc) return false;
-    value = argv[++i];
-    return true;
-}
-
 // The picture's width from its word; 0 when it is none.
 int WidthOf(const std::string& word) {
     if (word.empty() || word.size() > 6 || word.find_first_not_of("0123456789") != std::string::npos) return 0;
@@ -89,32 +77,23 @@ bool EndsWith(const std::string& name, const char* extension) {
     return true;
 }
 
-// Reads the command line; "" or what is wrong with it.
+// Reads the command line; "" or what is wrong with it. A value may follow
+// its option or be joined to it by '='.
 std::string ParseCommand(int argc, const char* const* argv, Command& c) {
-    std::vector<std::string> names;
-    std::string problem, value;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string word = argv[i];
-        if (optionsEnded || word.size() < 2 || word[0] != '-') {
-            names.push_back(word);
-        } else if (word == "--") {
-            optionsEnded = true;
-        } else if (word == "-h" || word == "--help") {
-            c.help = true;
-        } else if (word == "--version") {
-            c.version = true;
-        } else if (word.rfind("--palette", 0) == 0) {
-            if (!OptionValue(argc, argv, i, "--palette", c.palette) || c.palette.empty())
-                problem = problem.empty() ? "--palette needs a file" : problem;
-        } else if (word.rfind("--width", 0) == 0) {
-            if (!OptionValue(argc, argv, i, "--width", value) || (c.width = WidthOf(value)) == 0)
-                problem = problem.empty() ? "--width needs a number from 400 to 20000" : problem;
-        } else if (problem.empty()) {
-            problem = "unknown option " + word;
-        }
-    }
-    if (!problem.empty()) return problem;
+    auto palette = [&c](const char* file) {
+        c.palette = file;
+        return !c.palette.empty();
+    };
+    auto width = [&c](const char* word) { return (c.width = WidthOf(word)) != 0; };
+    CommandWords::Words words = CommandWords::Read(
+        argc, argv, {},
+        {{"--palette", CommandWords::Joined::AfterEquals, palette, "--palette needs a file"},
+         {"--width", CommandWords::Joined::AfterEquals, width, "--width needs a number from 400 to 20000"}});
+    c.help = words.help;
+    c.version = words.version;
+    if (words.unknown) return std::string("unknown option ") + words.unknown;
+    if (words.needs) return words.needs;
+    const std::vector<const char*>& names = words.names;
     if (names.size() != 2) return "it takes a scenery file and an output file";
     c.input = names[0];
     c.output = names[1];
