@@ -357,7 +357,7 @@ struct SectionPlace {
     int number = 0;
     Offset start = 0;
     Offset bound = 0;
-    int sameAs = -1;                    // an earlier slot in file order has the same start
+    int sameAs = -1;                    // the first slot of this start, when it is another
 };
 
 // The sections of the valid slots in file order: by start, slots of one
