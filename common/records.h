@@ -415,6 +415,10 @@ constexpr int32_t RunwayLon = 8;        // 6 bytes
 constexpr int32_t RunwayAlt = 14;       // 4 bytes
 constexpr int32_t RunwayHeading = 20;   // 2 bytes, after 2 zero bytes at 18
 constexpr int32_t RunwayDefaultsAt = 22;
+constexpr int32_t RunwayLength = 22;    // 2 bytes, feet
+constexpr int32_t RunwayWidth = 24;     // 2 bytes, feet
+constexpr int32_t RunwayIdentifier = 27;    // the number and side letter
+constexpr int32_t RunwaySurface = 30;   // 2 bytes, SurfaceWords
 constexpr int32_t NearEnd = 40;         // the runway end blocks, 12 bytes each
 constexpr int32_t FarEnd = 52;
 constexpr int32_t NearThreshold = 32;   // the displaced thresholds, 4 bytes each
@@ -510,12 +514,12 @@ struct RunwayField {
     RunwayValue value;
 };
 inline constexpr RunwayField RunwayFields[] = {
-    {false, {"length"}, 22, 22, RunwayValue::Word},
-    {false, {"width"}, 24, 24, RunwayValue::Word},
+    {false, {"length"}, RunwayLength, RunwayLength, RunwayValue::Word},
+    {false, {"width"}, RunwayWidth, RunwayWidth, RunwayValue::Word},
     {false, {""}, 26, 26, RunwayValue::Byte},
-    {false, {""}, 27, 27, RunwayValue::Identifier},
+    {false, {""}, RunwayIdentifier, RunwayIdentifier, RunwayValue::Identifier},
     {false, {""}, 28, 28, RunwayValue::EdgeLight},
-    {false, {""}, 30, 30, RunwayValue::Surface},
+    {false, {""}, RunwaySurface, RunwaySurface, RunwayValue::Surface},
     {true, {"near/far", "feet"}, NearThreshold, FarThreshold, RunwayValue::Threshold},
     {true, {"near/far", "on/off"}, NearEnd, FarEnd, RunwayValue::ThresholdLights},
     {true, {"near/far", "type"}, NearEnd + 1, FarEnd + 1, RunwayValue::ApproachLights},
@@ -556,5 +560,23 @@ constexpr bool RunwayRowsMatchFields() {
     return true;
 }
 static_assert(RunwayRowsMatchFields());
+
+// The offset of the field that the sub-statement `keyword` writes; -1 when
+// no sub-statement has that keyword.
+constexpr int32_t RunwayFieldOf(const char* keyword) {
+    for (const Statement& row : RunwayStatements) {
+        const char* a = row.keyword;
+        const char* b = keyword;
+        while (*a != '\0' && *a == *b) {
+            ++a;
+            ++b;
+        }
+        if (*a == *b) return RunwayFields[row.opcode].nearOffset;
+    }
+    return -1;
+}
+// The named fields are the ones their sub-statements write.
+static_assert(RunwayFieldOf("Length") == RunwayLength && RunwayFieldOf("Width") == RunwayWidth &&
+              RunwayFieldOf("ID") == RunwayIdentifier && RunwayFieldOf("Surface") == RunwaySurface);
 
 }  // namespace rec

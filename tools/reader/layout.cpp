@@ -144,90 +144,66 @@ bool PointerNote(const Image& image, const Section& s, const RangeEntry& e, Note
     return true;
 }
 
-// ---- Targets --------------------------------------------------------------------
+// ---- Object spans ---------------------------------------------------------------
 
-// The distinct targets of the entries that point into the section, in file
-// order, each with the first entry naming it. One batch of the smallest
-// targets not handed out yet is kept at a time.
-class ObjectWalk::Targets {
-public:
-    Targets(const Image& image, const Section& s) : image_(image), section_(s) {}
+// The spans are found from the targets, each with the first entry naming
+// it. One batch of the smallest targets not handed out yet is kept at a time.
+ObjectSpans::ObjectSpans(const Image& image, const Section& section) : image_(image), section_(section) {}
 
-    // The next target and its first entry; false after the last.
-    bool Next(Offset& target, uint64_t& entry) {
-        if (!Ready()) return false;
-        const Target& t = batch_[next_++];
-        floor_ = t.pointer;
-        handedOut_ = true;
-        target = section_.start + t.pointer;
-        entry = t.entry;
-        return true;
+// The next target and its first entry, up to the target after it.
+bool ObjectSpans::Next(ObjectSpan& span) {
+    if (!Ready()) return false;
+    Target t = batch_[next_++];
+    floor_ = t.pointer;
+    handedOut_ = true;
+    span.entry = t.entry;
+    span.start = section_.start + t.pointer;
+    span.last = !Ready();
+    span.limit = span.last ? section_.bound : section_.start + batch_[next_].pointer;
+    return true;
+}
+
+// True when a target is waiting in the batch, after loading the next
+// batch when this one is used up.
+bool ObjectSpans::Ready() {
+    if (next_ < batch_.size()) return true;
+    if (loaded_ && !more_) return false;
+    Load();
+    return next_ < batch_.size();
+}
+
+// Sorts the batch by target, keeps each target's first entry and cuts
+// it to BatchTargets; true when it had to cut.
+bool ObjectSpans::Compact() {
+    std::sort(batch_.begin(), batch_.end(), [](const Target& a, const Target& b) {
+        return a.pointer != b.pointer ? a.pointer < b.pointer : a.entry < b.entry;
+    });
+    batch_.erase(std::unique(batch_.begin(), batch_.end(),
+                             [](const Target& a, const Target& b) { return a.pointer == b.pointer; }),
+                 batch_.end());
+    if (batch_.size() <= BatchTargets) return false;
+    batch_.resize(BatchTargets);
+    return true;
+}
+
+// The smallest targets behind the ones handed out, one walk over the list.
+void ObjectSpans::Load() {
+    batch_.clear();
+    next_ = 0;
+    loaded_ = true;
+    more_ = false;
+    uint64_t cutoff = uint64_t{1} << 32;    // targets from here on wait for a later batch
+    EntryWalk walk(image_, section_, false);
+    RangeEntry e;
+    while (walk.Next(e)) {
+        if (!PointsIntoSection(section_, e) || (handedOut_ && e.pointer <= floor_) || e.pointer >= cutoff) continue;
+        batch_.push_back({e.pointer, static_cast<uint32_t>(e.index)});
+        if (batch_.size() < 2 * BatchTargets || !Compact()) continue;
+        more_ = true;
+        cutoff = batch_.back().pointer;
     }
-
-    // The target that Next gives next, if any.
-    bool Peek(Offset& target) {
-        if (!Ready()) return false;
-        target = section_.start + batch_[next_].pointer;
-        return true;
-    }
-
-private:
-    struct Target {
-        uint32_t pointer;
-        uint32_t entry;
-    };
-
-    // True when a target is waiting in the batch, after loading the next
-    // batch when this one is used up.
-    bool Ready() {
-        if (next_ < batch_.size()) return true;
-        if (loaded_ && !more_) return false;
-        Load();
-        return next_ < batch_.size();
-    }
-
-    // Sorts the batch by target, keeps each target's first entry and cuts
-    // it to BatchTargets; true when it had to cut.
-    bool Compact() {
-        std::sort(batch_.begin(), batch_.end(), [](const Target& a, const Target& b) {
-            return a.pointer != b.pointer ? a.pointer < b.pointer : a.entry < b.entry;
-        });
-        batch_.erase(std::unique(batch_.begin(), batch_.end(),
-                                 [](const Target& a, const Target& b) { return a.pointer == b.pointer; }),
-                     batch_.end());
-        if (batch_.size() <= BatchTargets) return false;
-        batch_.resize(BatchTargets);
-        return true;
-    }
-
-    // The smallest targets behind the ones handed out, one walk over the list.
-    void Load() {
-        batch_.clear();
-        next_ = 0;
-        loaded_ = true;
-        more_ = false;
-        uint64_t cutoff = uint64_t{1} << 32;    // targets from here on wait for a later batch
-        EntryWalk walk(image_, section_, false);
-        RangeEntry e;
-        while (walk.Next(e)) {
-            if (!PointsIntoSection(section_, e) || (handedOut_ && e.pointer <= floor_) || e.pointer >= cutoff) continue;
-            batch_.push_back({e.pointer, static_cast<uint32_t>(e.index)});
-            if (batch_.size() < 2 * BatchTargets || !Compact()) continue;
-            more_ = true;
-            cutoff = batch_.back().pointer;
-        }
-        if (Compact()) more_ = true;
-    }
-
-    const Image& image_;
-    const Section& section_;
-    std::vector<Target> batch_;
-    size_t next_ = 0;
-    bool loaded_ = false;
-    bool more_ = false;                 // targets were left for a later batch
-    bool handedOut_ = false;
-    uint32_t floor_ = 0;                // the last target handed out
-};
+    if (Compact()) more_ = true;
+}
 
 // ---- Range objects --------------------------------------------------------------
 
@@ -323,9 +299,7 @@ Offset LayZeroEndedContent(const Image& image, SectionKind kind, RangeObject& ob
 }  // namespace
 
 ObjectWalk::ObjectWalk(const Image& image, const Section& section)
-    : image_(image), section_(section), targets_(new Targets(image, section)), cursor_(section.listEndAt + 1) {}
-
-ObjectWalk::~ObjectWalk() = default;
+    : image_(image), section_(section), spans_(image, section), cursor_(section.listEndAt + 1) {}
 
 // The next object in file order, from its target to its 0 byte, with the
 // bytes before it since the previous one as its prelude.
@@ -336,14 +310,13 @@ bool ObjectWalk::Next(RangeObject& obj) {
         cursor_ = obj.hasEnd ? obj.endAt + 1 : std::max(cursor_, obj.covered);
         return true;
     }
-    Offset target = 0, next = 0;
-    uint64_t entry = 0;
-    if (!targets_->Next(target, entry)) return false;
+    ObjectSpan span;
+    if (!spans_.Next(span)) return false;
     obj = RangeObject{};
-    obj.entry = entry;
-    obj.start = target;
-    obj.last = !targets_->Peek(next);
-    obj.limit = obj.last ? section_.bound : next;
+    obj.entry = span.entry;
+    obj.start = span.start;
+    obj.last = span.last;
+    obj.limit = span.limit;
     obj.beginsInside = cursor_ > obj.start;
     obj.preludeStart = std::min(cursor_, obj.start);
     PackedStatement& s = scratch_;
@@ -393,28 +366,11 @@ bool ObjectStatements::Next(PackedStatement& s) {
 namespace {
 
 // Walks the range list: how many entries, and how it ends.
-void ReadRangeList(const Image& image, const RangeKind& kind, Section& s) {
+void ReadRangeList(const Image& image, Section& s) {
     EntryWalk walk(image, s, false);
     RangeEntry e;
-    while (walk.Next(e)) ++s.entries;
-    Offset at = walk.At();
-    if (at >= s.bound) {
-        s.listNotes.push_back({at, std::string("the range list runs to ") + BoundText(image, s.bound) +
-                                       " without its 0 byte"});
-        s.end = s.bound;
-    } else if (image.U8(at) == 0) {
-        s.listEnded = true;
-        s.listEndAt = at;
-        s.end = at + 1;
-    } else {
-        s.listNotes.push_back({at, image.U8(at) != kind.entryOpcode
-                                       ? "byte " + HexBytes(image.Bytes(at), 1) + " begins no " + kind.entryName +
-                                             " entry"
-                                       : std::string("the ") + kind.entryName + " entry runs past " +
-                                             BoundText(image, s.bound)});
-        s.undecoded = at;
-        s.end = s.bound;
-    }
+    while (walk.Next(e)) continue;
+    EndList(image, walk, s);
 }
 
 // What the layout check needs of the entries: they name their objects in
@@ -531,20 +487,13 @@ void CheckHeaderGaps(const Image& image, File& f) {
     }
 }
 
-// The non-zero section slots.
-void ReadSlots(const Image& image, File& f) {
-    for (int n = 0; n <= MaxSection; ++n) {
-        Slot slot;
-        slot.number = n;
-        slot.at = static_cast<Offset>(rec::SectionSlot(n));
-        slot.value = image.U32(slot.at);
-        if (slot.value == 0) continue;
-        slot.valid = slot.value >= HeaderSize && slot.value <= f.size;
-        if (!slot.valid)
-            f.notes.push_back({slot.at, "section " + std::to_string(n) + " slot points at " +
-                                            OffsetText(slot.value) + ", " +
-                                            (slot.value > f.size ? "outside the file" : "inside the header")});
-        f.slots.push_back(slot);
+// Notes on the slots that point inside the header or outside the file.
+void SlotNotes(File& f) {
+    for (const Slot& slot : f.slots) {
+        if (slot.valid) continue;
+        f.notes.push_back({slot.at, "section " + std::to_string(slot.number) + " slot points at " +
+                                        OffsetText(slot.value) + ", " +
+                                        (slot.value > f.size ? "outside the file" : "inside the header")});
     }
 }
 
@@ -561,29 +510,19 @@ void ReadBanner(const Image& image, File& f) {
     f.bannerEnd = f.compilerBanner ? HeaderSize + length : std::max(std::min(first, f.size), header);
 }
 
-// The sections in file order, each bounded by the next section start.
+// The sections in file order, each bounded by the next section start; a
+// slot that shares its start with the one before it has an empty section.
 void ReadSections(const Image& image, File& f) {
-    std::vector<Slot> slots;
-    for (const Slot& slot : f.slots)
-        if (slot.valid) slots.push_back(slot);
-    std::stable_sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.value < b.value; });
-    for (size_t i = 0; i < slots.size(); ++i) {
-        Offset start = slots[i].value;
-        if (i > 0 && slots[i - 1].value == start) {
-            Section same;
-            same.number = slots[i].number;
-            same.sameAs = f.sections.back().sameAs >= 0 ? f.sections.back().sameAs : f.sections.back().number;
-            same.start = same.end = same.bound = start;
-            f.sections.push_back(same);
+    for (const SectionPlace& place : SectionPlaces(f.slots, f.size)) {
+        if (place.sameAs < 0) {
+            f.sections.push_back(DecodeSection(image, place.number, place.start, place.bound));
             continue;
         }
-        Offset bound = f.size;
-        for (size_t j = i + 1; j < slots.size(); ++j)
-            if (slots[j].value > start) {
-                bound = slots[j].value;
-                break;
-            }
-        f.sections.push_back(DecodeSection(image, slots[i].number, start, bound));
+        Section same;
+        same.number = place.number;
+        same.sameAs = place.sameAs;
+        same.start = same.end = same.bound = place.start;
+        f.sections.push_back(same);
     }
 }
 
@@ -640,17 +579,84 @@ void FindGaps(const Image& image, File& f) {
 
 }  // namespace
 
-// One section from its start to its bound.
-Section DecodeSection(const Image& image, int number, Offset start, Offset bound) {
+// The list's end at the walk's cursor: its 0 byte, the bound, or a byte
+// that begins no entry or an entry that does not fit.
+void EndList(const Image& image, const EntryWalk& walk, Section& s) {
+    const RangeKind& kind = *KindOf(s.number);
+    s.entries = walk.Count();
+    Offset at = walk.At();
+    if (at >= s.bound) {
+        s.listNotes.push_back({at, std::string("the range list runs to ") + BoundText(image, s.bound) +
+                                       " without its 0 byte"});
+        s.end = s.bound;
+    } else if (image.U8(at) == 0) {
+        s.listEnded = true;
+        s.listEndAt = at;
+        s.end = at + 1;
+    } else {
+        s.listNotes.push_back({at, image.U8(at) != kind.entryOpcode
+                                       ? "byte " + HexBytes(image.Bytes(at), 1) + " begins no " + kind.entryName +
+                                             " entry"
+                                       : std::string("the ") + kind.entryName + " entry runs past " +
+                                             BoundText(image, s.bound)});
+        s.undecoded = at;
+        s.end = s.bound;
+    }
+}
+
+// The slots whose value is not 0, each checked against the header and the file.
+std::vector<Slot> ReadSlots(const Image& image) {
+    std::vector<Slot> slots;
+    for (int n = 0; n <= MaxSection; ++n) {
+        Slot slot;
+        slot.number = n;
+        slot.at = static_cast<Offset>(rec::SectionSlot(n));
+        slot.value = image.U32(slot.at);
+        if (slot.value == 0) continue;
+        slot.valid = slot.value >= HeaderSize && slot.value <= image.Size();
+        slots.push_back(slot);
+    }
+    return slots;
+}
+
+// The valid slots by start, each up to the next greater start.
+std::vector<SectionPlace> SectionPlaces(const std::vector<Slot>& slots, Offset size) {
+    std::vector<Slot> valid;
+    for (const Slot& slot : slots)
+        if (slot.valid) valid.push_back(slot);
+    std::stable_sort(valid.begin(), valid.end(), [](const Slot& a, const Slot& b) { return a.value < b.value; });
+    std::vector<SectionPlace> places;
+    for (size_t i = 0; i < valid.size(); ++i) {
+        SectionPlace place{valid[i].number, valid[i].value, size, -1};
+        for (size_t j = i + 1; j < valid.size(); ++j)
+            if (valid[j].value > place.start) {
+                place.bound = valid[j].value;
+                break;
+            }
+        if (i > 0 && valid[i - 1].value == place.start)
+            place.sameAs = places.back().sameAs >= 0 ? places.back().sameAs : places.back().number;
+        places.push_back(place);
+    }
+    return places;
+}
+
+// The section's number, kind and place.
+Section PlacedSection(int number, Offset start, Offset bound) {
     Section s;
     s.number = number;
     s.start = start;
     s.bound = bound;
     s.end = bound;
+    if (const RangeKind* kind = KindOf(number)) s.kind = kind->kind;
+    return s;
+}
+
+// One section from its start to its bound.
+Section DecodeSection(const Image& image, int number, Offset start, Offset bound) {
+    Section s = PlacedSection(number, start, bound);
     const RangeKind* kind = KindOf(number);
     if (!kind) return s;
-    s.kind = kind->kind;
-    ReadRangeList(image, *kind, s);
+    ReadRangeList(image, s);
     if (!s.listEnded) return s;
     EntryOrder order = CheckPointers(image, s);
     LayoutCheck layout;
@@ -682,7 +688,8 @@ File ReadFile(const Image& image) {
         f.notes.push_back({0, "the file is shorter than its 128-byte header"});
     f.id = image.U16(rec::IdOffset);
     CheckHeaderGaps(image, f);
-    ReadSlots(image, f);
+    f.slots = ReadSlots(image);
+    SlotNotes(f);
     ReadBanner(image, f);
     ReadSections(image, f);
     FindGaps(image, f);

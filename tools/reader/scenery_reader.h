@@ -347,6 +347,27 @@ struct Slot {
     bool valid = false;                 // behind the header and inside the file
 };
 
+// The non-zero section slots of the header, by number: the first step of
+// ReadFile, which reads the header only.
+std::vector<Slot> ReadSlots(const Image& image);
+
+// Where the section of a valid slot lies: from its start up to its bound,
+// the next greater section start or the end of the file.
+struct SectionPlace {
+    int number = 0;
+    Offset start = 0;
+    Offset bound = 0;
+    int sameAs = -1;                    // the first slot of this start, when it is another
+};
+
+// The sections of the valid slots in file order: by start, slots of one
+// start by number.
+std::vector<SectionPlace> SectionPlaces(const std::vector<Slot>& slots, Offset size);
+
+// A section at its place before any of it is read: its kind, and its end
+// at its bound.
+Section PlacedSection(int number, Offset start, Offset bound);
+
 // Bytes between sections that no section slot reaches: sections compiled
 // earlier whose slot a later section of the same number took over.
 struct Gap {
@@ -389,6 +410,7 @@ public:
     EntryWalk(const Image& image, const Section& section, bool text);
     bool Next(RangeEntry& entry);       // false after the last entry
     Offset At() const { return at_; }   // where the next entry would begin
+    uint64_t Count() const { return index_; }   // entries read
 
 private:
     const Image& image_;
@@ -398,6 +420,11 @@ private:
     bool text_;
 };
 
+// How the range list of `s` ends where `walk` stopped, after all its
+// entries or as many as the caller wanted: the list's count of entries and
+// its 0 byte, or where and why it broke off.
+void EndList(const Image& image, const EntryWalk& walk, Section& s);
+
 // True when every entry of a range list reads back as the statement that
 // writes it.
 bool EntriesWritable(const Image& image, const Section& s);
@@ -406,22 +433,57 @@ bool PointsIntoSection(const Section& s, const RangeEntry& e);
 // The note on an entry that points at no object in its section, if any.
 bool PointerNote(const Image& image, const Section& s, const RangeEntry& e, Note& note);
 
+// Where a range object lies before it is laid out: from its start up to
+// the next object's start, or the section's bound for the last one.
+struct ObjectSpan {
+    uint64_t entry = 0;                 // index of the first entry naming it
+    Offset start = 0;
+    Offset limit = 0;
+    bool last = false;
+};
+
+// The spans of a section's range objects in file order: the distinct
+// targets of the entries that point into the section, the list having
+// ended. Needs only a batch of the targets in memory, however many entries
+// the section has; reads no record.
+class ObjectSpans {
+public:
+    ObjectSpans(const Image& image, const Section& section);
+    bool Next(ObjectSpan& span);        // false after the last object
+
+private:
+    struct Target {
+        uint32_t pointer;
+        uint32_t entry;
+    };
+
+    bool Ready();
+    bool Compact();
+    void Load();
+
+    const Image& image_;
+    const Section& section_;
+    std::vector<Target> batch_;
+    size_t next_ = 0;
+    bool loaded_ = false;
+    bool more_ = false;                 // targets were left for a later batch
+    bool handedOut_ = false;
+    uint32_t floor_ = 0;                // the last target handed out
+};
+
 // The range objects of a section in file order, each laid out as its
 // records allow. Needs only the list's entries and a batch of their
 // targets in memory, however many entries and objects the section has.
 class ObjectWalk {
 public:
     ObjectWalk(const Image& image, const Section& section);
-    ~ObjectWalk();
     bool Next(RangeObject& object);     // false after the last object
     Offset Cursor() const { return cursor_; }   // first byte behind what the objects hold
 
 private:
-    class Targets;
-
     const Image& image_;
     const Section& section_;
-    std::unique_ptr<Targets> targets_;
+    ObjectSpans spans_;
     Offset cursor_;
     size_t kept_ = 0;                   // the next of the section's kept objects
     PackedStatement scratch_;           // the statements read for the layout

@@ -1,6 +1,9 @@
 // The walk over a scenery file: the header's bounds, the range lists of
 // sections 9, 11 and 1 to 6, and the records of section 9, each handed to a
-// sink as an item to draw.
+// sink as an item to draw. The sections, their range entries, the spans of
+// their range objects and the area records are the scenery-file reader's,
+// so the map lays a file out as the listing does; the map reads only the
+// fields it draws, at most MaxListEntries entries of a list.
 //
 // How the records are read:
 // - A range object of section 9 runs from where its entry points to the
@@ -29,36 +32,8 @@ namespace vmap {
 
 namespace {
 
-constexpr Offset AreaEntryHead = rec::AreaEntry.size + 1;   // an Area entry with an empty name
-constexpr Offset SetupHead = rec::Setup.text + 1;           // a Setup record with an empty text
-
 // True when a position lies on the earth: records may hold any latitude.
 bool Placeable(const Position& at) { return std::fabs(at.lat) <= 90; }
-
-// The offset of a runway sub-statement's field in the record.
-constexpr int32_t RunwayField(std::string_view keyword) {
-    for (const rec::Statement& s : rec::RunwayStatements)
-        if (keyword == s.keyword) return rec::RunwayFields[s.opcode].nearOffset;
-    return 0;
-}
-
-// A section that a slot of the header points at.
-struct SectionStart {
-    int number;
-    Offset start;
-};
-
-// The non-zero slots that point behind the header and into the file, by start.
-std::vector<SectionStart> SectionStarts(const Image& image) {
-    std::vector<SectionStart> starts;
-    for (int n = 0; n <= MaxSection; ++n) {
-        uint32_t value = image.U32(static_cast<Offset>(rec::SectionSlot(n)));
-        if (value >= rec::HeaderSize && value <= image.Size()) starts.push_back({n, value});
-    }
-    std::stable_sort(starts.begin(), starts.end(),
-                     [](const SectionStart& a, const SectionStart& b) { return a.start < b.start; });
-    return starts;
-}
 
 // The header's four bounds (MaxNorth, MinNorth, MaxEast, MinEast); none
 // when all four are 0.
@@ -73,60 +48,43 @@ void ReadBounds(Scene& scene) {
     if (!scene.hasBounds) scene.findings.Unplaced(rec::Bounds[0].offset);
 }
 
-// The entry offsets of a range list from `start` up to its 0 byte: entries
-// of the kind `kind`; an area entry's length is its 16-bit field. Returns
-// the offset of the 0 byte, or 0 when the list has none.
+// The entries of a section's range list, each handed to `visit`, at most
+// MaxListEntries of them; true when the list ends in its 0 byte. A list
+// that goes on behind the last entry read is cut, one that breaks off is
+// unreadable where it does.
 template <typename Visit>
-Offset ReadRangeList(Scene& scene, Offset start, Offset bound, const rec::RangeEntry& kind, Visit visit) {
-    const Image& image = scene.image;
-    Offset at = start;
-    for (size_t n = 0; at < bound; ++n) {
-        if (image.U8(at) == 0) return at;
-        if (n == MaxListEntries) {
-            scene.findings.cutLists += 1;
-            return 0;
-        }
-        bool area = kind.opcode == rec::AreaEntry.opcode;
-        Offset length = area ? image.U16(at + rec::AreaLengthOffset) : static_cast<Offset>(kind.size);
-        if (image.U8(at) != kind.opcode || length < (area ? AreaEntryHead : 1) || length > bound - at) break;
-        visit(at, length);
-        at += length;
-    }
-    scene.findings.Unreadable(at);
-    return 0;
-}
-
-// The distinct object starts of a list, each up to the next one or `bound`.
-std::vector<Scene::Span> ObjectSpans(std::vector<Offset> targets, Offset bound) {
-    std::sort(targets.begin(), targets.end());
-    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-    std::vector<Scene::Span> spans;
-    for (size_t k = 0; k < targets.size(); ++k)
-        spans.push_back({targets[k], k + 1 < targets.size() ? targets[k + 1] : bound});
-    return spans;
+bool ReadRangeList(Scene& scene, reader::Section& section, Visit visit) {
+    reader::EntryWalk walk(scene.image, section, false);
+    reader::RangeEntry entry;
+    while (walk.Count() < MaxListEntries && walk.Next(entry)) visit(entry);
+    reader::EndList(scene.image, walk, section);
+    if (section.listEnded) return true;
+    if (walk.Count() == MaxListEntries && walk.At() < section.bound)
+        scene.findings.cutLists += 1;
+    else
+        scene.findings.Unreadable(walk.At());
+    return false;
 }
 
 // Section 9: the bands of its LatRange entries and its range objects.
-void ReadObjectSection(Scene& scene, Offset start, Offset bound) {
+void ReadObjectSection(Scene& scene, reader::Section& section) {
     const Image& image = scene.image;
     std::vector<Band> bands;
-    Offset listEnd = ReadRangeList(scene, start, bound, rec::LatRange, [&](Offset at, Offset) {
-        uint32_t pointer = image.U32(at + rec::LatRange.pointer);
-        bands.push_back({at, static_cast<int>(bands.size()), LatI2(image, at + rec::LatRangeFirst),
-                         LatI2(image, at + rec::LatRangeSecond), pointer, start + pointer});
+    bool ended = ReadRangeList(scene, section, [&](const reader::RangeEntry& e) {
+        Offset at = e.statement.offset;
+        bands.push_back({at, static_cast<int>(e.index), LatI2(image, at + rec::LatRangeFirst),
+                         LatI2(image, at + rec::LatRangeSecond), e.pointer, e.target});
     });
-    scene.objectBound = bound;
+    scene.objectBound = section.bound;
     for (const Band& band : bands) {
         if (std::fabs(band.first) <= 90 && std::fabs(band.second) <= 90)
             scene.bands.push_back(band);
         else
             scene.findings.Unplaced(band.offset);
     }
-    if (listEnd == 0) return;
-    std::vector<Offset> targets;
-    for (const Band& band : bands)
-        if (band.pointer != 0 && band.target > listEnd && band.target < bound) targets.push_back(band.target);
-    scene.objects = ObjectSpans(targets, bound);
+    if (!ended) return;
+    reader::ObjectSpans spans(image, section);
+    for (reader::ObjectSpan span; spans.Next(span);) scene.objects.push_back(span);
 }
 
 // The text of a 0-ended field of [from, to), up to its 0 byte; one
@@ -139,33 +97,32 @@ std::string FieldText(const Image& image, Offset from, Offset to) {
 }
 
 // Section 11: each area object with the name of the first entry naming it.
-void ReadAreaSection(Scene& scene, Offset start, Offset bound) {
+void ReadAreaSection(Scene& scene, reader::Section& section) {
     const Image& image = scene.image;
     struct Entry {
-        Offset at, target;
+        Offset at;
         std::string name;
     };
     std::vector<Entry> entries;
-    Offset listEnd = ReadRangeList(scene, start, bound, rec::AreaEntry, [&](Offset at, Offset length) {
-        entries.push_back({at, start + image.U32(at + rec::AreaEntry.pointer),
-                           FieldText(image, at + rec::AreaEntry.size, at + length)});
+    bool ended = ReadRangeList(scene, section, [&](const reader::RangeEntry& e) {
+        Offset at = e.statement.offset;
+        entries.push_back({at, FieldText(image, at + rec::AreaEntry.size, at + e.statement.length)});
     });
-    if (listEnd == 0) return;
-    std::vector<Offset> targets;
-    for (const Entry& e : entries)
-        if (e.target > listEnd && e.target < bound) targets.push_back(e.target);
-    for (const Scene::Span& span : ObjectSpans(targets, bound)) {
-        auto first = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.target == span.start; });
-        scene.areas.push_back({first->at, span.start, span.limit, first->name});
+    if (!ended) return;
+    reader::ObjectSpans spans(image, section);
+    for (reader::ObjectSpan span; spans.Next(span);) {
+        const Entry& first = entries[span.entry];
+        scene.areas.push_back({first.at, span.start, span.limit, first.name});
     }
 }
 
 // Sections 1 to 6: the numbers of their LatRange entries.
-void ReadBlockSection(Scene& scene, int number, Offset start, Offset bound) {
+void ReadBlockSection(Scene& scene, reader::Section& section) {
     const Image& image = scene.image;
-    BlockList list{number, {}, 0};
-    ReadRangeList(scene, start, bound, rec::BlockRange, [&](Offset at, Offset) {
-        if (list.numbers.size() < MaxListedBlocks) list.numbers.push_back(image.S16(at + rec::BlockRangeValue));
+    BlockList list{section.number, {}, 0};
+    ReadRangeList(scene, section, [&](const reader::RangeEntry& e) {
+        if (list.numbers.size() < MaxListedBlocks)
+            list.numbers.push_back(image.S16(e.statement.offset + rec::BlockRangeValue));
         list.count += 1;
     });
     scene.blocks.push_back(list);
@@ -204,9 +161,9 @@ struct PointSlot {
 };
 
 // Walks the object of one reference point and collects its shapes.
-class ObjectWalk {
+class ShapeWalk {
 public:
-    ObjectWalk(const Image& image, Findings& findings) : image_(image), findings_(findings), slots_(65536) {}
+    ShapeWalk(const Image& image, Findings& findings) : image_(image), findings_(findings), slots_(65536) {}
 
     // The records of [from, to), read up to `bound`, at `scale` metres per unit.
     void Walk(Offset from, Offset to, Offset bound, double scale, Geometry& out);
@@ -254,7 +211,7 @@ private:
 };
 
 // Walks from `from` until the object ends; each record is walked once.
-void ObjectWalk::Walk(Offset from, Offset to, Offset bound, double scale, Geometry& out) {
+void ShapeWalk::Walk(Offset from, Offset to, Offset bound, double scale, Geometry& out) {
     out.Clear();
     out_ = &out;
     from_ = from;
@@ -283,7 +240,7 @@ void ObjectWalk::Walk(Offset from, Offset to, Offset bound, double scale, Geomet
 }
 
 // Goes back to the open call, if any; false when the walk is over.
-bool ObjectWalk::Leave(Offset& at) {
+bool ShapeWalk::Leave(Offset& at) {
     if (depth_ == 0) return false;
     at = stack_[--depth_];
     return true;
@@ -291,7 +248,7 @@ bool ObjectWalk::Leave(Offset& at) {
 
 // Carries out one record: moves `at` on; false when the object ends here.
 // A jump leads somewhere only when it reaches past its own record.
-bool ObjectWalk::Step(const Record& r, Offset& at) {
+bool ShapeWalk::Step(const Record& r, Offset& at) {
     Offset next = r.at + r.length;
     uint16_t distance = image_.U16(r.at + rec::JumpDistance);
     Offset target = r.at + distance;
@@ -332,7 +289,7 @@ bool ObjectWalk::Step(const Record& r, Offset& at) {
 }
 
 // The points of a Points or VecPoints list, numbered from its first number.
-void ObjectWalk::DefinePoints(const Record& r) {
+void ShapeWalk::DefinePoints(const Record& r) {
     auto first = image_.U16(r.at + rec::PointListFirst);
     Offset count = image_.U16(r.at + rec::PointListCount);
     for (Offset i = 0; i < count; ++i) {
@@ -343,7 +300,7 @@ void ObjectWalk::DefinePoints(const Record& r) {
 }
 
 // Adds the point of a point number to the open shape.
-void ObjectWalk::AddNumbered(uint16_t number) {
+void ShapeWalk::AddNumbered(uint16_t number) {
     const PointSlot& slot = slots_[number];
     if (slot.stamp != stamp_) {
         missing_ = true;
@@ -353,7 +310,7 @@ void ObjectWalk::AddNumbered(uint16_t number) {
 }
 
 // Opens a shape drawn by a run of records, beginning with `r`.
-void ObjectWalk::Open(Kind kind, const char* style, const Record& r) {
+void ShapeWalk::Open(Kind kind, const char* style, const Record& r) {
     Flush();
     open_ = true;
     closed_ = false;
@@ -364,7 +321,7 @@ void ObjectWalk::Open(Kind kind, const char* style, const Record& r) {
 }
 
 // Ends the open shape: a surface without its EndSurface is drawn as its outline.
-void ObjectWalk::Flush() {
+void ShapeWalk::Flush() {
     if (!open_) return;
     open_ = false;
     shape_.count = out_->points.size() - shape_.first;
@@ -376,7 +333,7 @@ void ObjectWalk::Flush() {
 }
 
 // Keeps a finished shape, or drops its points.
-void ObjectWalk::Emit(const Shape& shape, bool drop) {
+void ShapeWalk::Emit(const Shape& shape, bool drop) {
     if (drop) {
         if (missing_) findings_.missingPoints += 1;
         out_->points.resize(shape.first);
@@ -388,7 +345,7 @@ void ObjectWalk::Emit(const Shape& shape, bool drop) {
 
 // A record that draws or sets something; a run of line or surface records
 // stays open while the next one continues it.
-void ObjectWalk::DrawRecord(const Record& r) {
+void ShapeWalk::DrawRecord(const Record& r) {
     bool fromPoints = moveRole_ == Role::Surface || moveRole_ == Role::MoveToPt;
     switch (r.role) {
         case Role::Surface:
@@ -440,7 +397,7 @@ void ObjectWalk::DrawRecord(const Record& r) {
 }
 
 // A polygon of point numbers: 2-byte entries, or 6-byte TexPoly entries.
-void ObjectWalk::AddPolygon(const Record& r) {
+void ShapeWalk::AddPolygon(const Record& r) {
     Open(Kind::Polygon, "face", r);
     Offset count = (r.length - Head(r)) / Entry(r);
     for (Offset i = 0; i < count; ++i) AddNumbered(image_.U16(r.at + Head(r) + i * Entry(r)));
@@ -450,7 +407,7 @@ void ObjectWalk::AddPolygon(const Record& r) {
 
 // A building: a box around its point, its length east-west and its width
 // north-south.
-void ObjectWalk::AddBox(const Record& r) {
+void ShapeWalk::AddBox(const Record& r) {
     Open(Kind::Building, "building", r);
     Offset box = r.at + rec::BuildingBox;
     double east = image_.S16(box + rec::PointEast) * scale_, north = image_.S16(box + rec::PointNorth) * scale_;
@@ -463,7 +420,7 @@ void ObjectWalk::AddBox(const Record& r) {
 }
 
 // A dot line: from its first point to its second.
-void ObjectWalk::AddDotLine(const Record& r) {
+void ShapeWalk::AddDotLine(const Record& r) {
     Open(Kind::Line, "dots", r);
     shape_.dots = image_.S16(r.at + rec::DotLineDots);
     for (Offset point : {r.at + rec::DotLineFrom, r.at + rec::DotLineTo})
@@ -483,10 +440,11 @@ private:
     Sink& sink_;
     Findings findings_;
     Geometry geometry_;
+    reader::PackedStatement setup_;     // the Setup record being drawn
 
-    void RangeObject(const Scene::Span& span, ObjectWalk* objects);
+    void ObjectRecords(const reader::ObjectSpan& span, ShapeWalk* shapes);
     void FarJumpAt(const Record& r);
-    void RefPointAt(const Record& r, ObjectWalk* objects);
+    void RefPointAt(const Record& r, ShapeWalk* shapes);
     void RunwayAt(const Record& r);
     void AreaObject(const Scene::AreaObject& object);
 };
@@ -496,15 +454,15 @@ Findings SceneWalk::Run() {
     findings_ = scene_.findings;
     if (scene_.hasBounds) sink_.OnBounds(scene_.bounds);
     for (const Band& band : scene_.bands) sink_.OnBand(band);
-    std::optional<ObjectWalk> objects;
-    if (sink_.WantsGeometry()) objects.emplace(image_, findings_);
-    for (const Scene::Span& span : scene_.objects) RangeObject(span, objects ? &*objects : nullptr);
+    std::optional<ShapeWalk> shapes;
+    if (sink_.WantsGeometry()) shapes.emplace(image_, findings_);
+    for (const reader::ObjectSpan& span : scene_.objects) ObjectRecords(span, shapes ? &*shapes : nullptr);
     for (const Scene::AreaObject& area : scene_.areas) AreaObject(area);
     return findings_;
 }
 
 // The records of one range object, one after the other.
-void SceneWalk::RangeObject(const Scene::Span& span, ObjectWalk* objects) {
+void SceneWalk::ObjectRecords(const reader::ObjectSpan& span, ShapeWalk* shapes) {
     int previous = -1;
     for (Offset at = span.start; at < span.limit;) {
         Record r;
@@ -513,7 +471,7 @@ void SceneWalk::RangeObject(const Scene::Span& span, ObjectWalk* objects) {
             return;
         }
         if (r.role == Role::FarJump) FarJumpAt(r);
-        if (r.role == Role::RefPoint) RefPointAt(r, objects);
+        if (r.role == Role::RefPoint) RefPointAt(r, shapes);
         if (r.role == Role::Runway) RunwayAt(r);
         previous = r.opcode;
         at += r.length;
@@ -529,52 +487,52 @@ void SceneWalk::FarJumpAt(const Record& r) {
 }
 
 // RefPoint lat lon alt scale target, with its object when the sink wants it.
-void SceneWalk::RefPointAt(const Record& r, ObjectWalk* objects) {
+void SceneWalk::RefPointAt(const Record& r, ShapeWalk* shapes) {
     RefPoint point{r.at, {LatMu(image_, r.at + rec::RefPointLat), LonMu(image_, r.at + rec::RefPointLon)},
                    ScaleOf(image_.U16(r.at + rec::RefPointScale), image_.U16(r.at + rec::RefPointScale + 2)),
                    &geometry_};
     if (!Placeable(point.at)) return findings_.Unplaced(r.at);
     uint16_t distance = image_.U16(r.at + rec::JumpDistance);
     geometry_.Clear();
-    if (objects && point.metresPerUnit > 0 && distance > rec::RefPointSize)
-        objects->Walk(r.at + rec::RefPointSize, r.at + distance, scene_.objectBound, point.metresPerUnit, geometry_);
+    if (shapes && point.metresPerUnit > 0 && distance > rec::RefPointSize)
+        shapes->Walk(r.at + rec::RefPointSize, r.at + distance, scene_.objectBound, point.metresPerUnit, geometry_);
     sink_.OnRefPoint(point);
 }
 
 // Runway lat lon alt heading, its length and width in feet, its number.
 void SceneWalk::RunwayAt(const Record& r) {
-    uint8_t id = image_.U8(r.at + RunwayField("ID"));
+    uint8_t id = image_.U8(r.at + rec::RunwayIdentifier);
     Runway runway{r.at,
                   {LatMu(image_, r.at + rec::RunwayLat), LonMu(image_, r.at + rec::RunwayLon)},
                   Degrees(image_, r.at + rec::RunwayHeading),
-                  std::abs(image_.S16(r.at + RunwayField("Length"))) * MetresPerFoot,
-                  std::abs(image_.S16(r.at + RunwayField("Width"))) * MetresPerFoot,
+                  std::abs(image_.S16(r.at + rec::RunwayLength)) * MetresPerFoot,
+                  std::abs(image_.S16(r.at + rec::RunwayWidth)) * MetresPerFoot,
                   rec::RunwayNumberOf(id),
                   rec::RunwaySideOf(id),
-                  image_.U16(r.at + RunwayField("Surface"))};
+                  image_.U16(r.at + rec::RunwaySurface)};
     if (!Placeable(runway.at)) return findings_.Unplaced(r.at);
     sink_.OnRunway(runway);
 }
 
 // The Setup records of an area object, up to its 0 byte.
 void SceneWalk::AreaObject(const Scene::AreaObject& object) {
-    for (Offset at = object.start; at < object.limit && image_.U8(at) != 0;) {
-        Offset length = image_.U16(at + rec::Setup.length);
-        if (image_.U8(at) != rec::Setup.opcode || length < SetupHead || length > object.limit - at)
-            return findings_.Unreadable(at);
+    reader::RecordReader records(image_, reader::SectionKind::Areas, object.start, object.limit);
+    setup_.textWanted = false;
+    while (records.Next(setup_)) {
+        Offset at = setup_.offset;
+        if (setup_.keyword.empty()) return findings_.Unreadable(at);
         Area area{object.entry,
                   object.start,
                   at,
-                  length,
+                  setup_.length,
                   {LatDu(image_, at + rec::Setup.lat), LonDu(image_, at + rec::Setup.lon)},
                   Degrees(image_, at + rec::Setup.heading),
                   object.name,
-                  FieldText(image_, at + rec::Setup.text, at + length)};
+                  FieldText(image_, at + rec::Setup.text, at + setup_.length)};
         if (Placeable(area.at))
             sink_.OnArea(area);
         else
             findings_.Unplaced(at);
-        at += length;
     }
 }
 
@@ -614,27 +572,21 @@ void Geometry::Extend(const Local& point) {
     spanned = true;
 }
 
-// The sections of the file: bounds, bands and objects, areas, blocks.
+// The sections of the file: bounds, bands and objects, areas, blocks. A
+// section whose start another slot shares is read once for each slot.
 Scene ReadScene(const Image& image) {
     Scene scene(image);
     ReadBounds(scene);
-    std::vector<SectionStart> starts = SectionStarts(image);
-    for (size_t i = 0; i < starts.size(); ++i) {
-        Offset start = starts[i].start, bound = image.Size();
-        for (size_t j = i + 1; j < starts.size(); ++j)
-            if (starts[j].start > start) {
-                bound = starts[j].start;
-                break;
-            }
-        int n = starts[i].number;
-        if (n == rec::ObjectSectionNumber)
-            ReadObjectSection(scene, start, bound);
-        else if (n == rec::AreaSectionNumber)
-            ReadAreaSection(scene, start, bound);
-        else if (rec::IsBlockSection(n))
-            ReadBlockSection(scene, n, start, bound);
+    for (const reader::SectionPlace& place : reader::SectionPlaces(reader::ReadSlots(image), image.Size())) {
+        reader::Section section = reader::PlacedSection(place.number, place.start, place.bound);
+        if (section.kind == reader::SectionKind::Objects)
+            ReadObjectSection(scene, section);
+        else if (section.kind == reader::SectionKind::Areas)
+            ReadAreaSection(scene, section);
+        else if (section.kind == reader::SectionKind::Blocks)
+            ReadBlockSection(scene, section);
         else
-            scene.copied.push_back(n);
+            scene.copied.push_back(section.number);
     }
     return scene;
 }

@@ -196,9 +196,6 @@ public:
 // The sections of a file as the walks read them.
 struct Scene {
     explicit Scene(const Image& image_) : image(image_) {}
-    struct Span {
-        Offset start, limit;            // a range object, up to the next one's start
-    };
     struct AreaObject {
         Offset entry, start, limit;
         std::string name;
@@ -208,7 +205,7 @@ struct Scene {
     bool hasBounds = false;
     Bounds bounds{};
     std::vector<Band> bands;
-    std::vector<Span> objects;
+    std::vector<reader::ObjectSpan> objects;    // the range objects of section 9
     Offset objectBound = 0;             // where section 9 ends
     std::vector<AreaObject> areas;
     std::vector<BlockList> blocks;
