@@ -163,6 +163,18 @@ constexpr unsigned InLine = 4;
 constexpr unsigned InDraw = 8;
 constexpr unsigned AnyState = ~0u;      // statements outside the object tables
 
+// The bit of a drawing state; 0 for any other OpenCommand (an open list or
+// runway), which no keyword of the object tables is taken in.
+constexpr unsigned StateBit(int state) {
+    switch (state) {
+        case Idle: return InIdle;
+        case SurfaceState: return InSurface;
+        case LineState: return InLine;
+        case DrawState: return InDraw;
+        default: return 0;
+    }
+}
+
 constexpr int KeepState = -1;           // the statement leaves OpenCommand alone
 constexpr int VariesInSize = -1;        // the record's size follows from its words
 

@@ -32,7 +32,7 @@ extern const char BannerText[];         // written right after the header
 // ResetObjectSection() those of the groups that a section opened for
 // compiling starts afresh (the ranges, the open command, the jump table).
 // The output, the console and the linked-file cache keep their state inside
-// output.cpp and compiled_files.cpp, behind their resets below.
+// output.cpp, console.cpp and compiled_files.cpp, behind their resets below.
 
 // The line being compiled.
 extern char buf[LineSize];              // current line, NUL-terminated
