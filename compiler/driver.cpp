@@ -211,11 +211,13 @@ bool StartTarget(const char* source, const char* target) {
         return false;
     }
     static const uint8_t header[rec::HeaderSize] = {};
+    BeginRecord();
     PutBytes(header, sizeof header);
+    EndRecord(rec::HeaderSize);
     LineNum = 1;
-    AbsPtr = rec::HeaderSize;
+    BeginRecord();
     PutBytes(BannerText, sizeof BannerText - 1);
-    AbsPtr += static_cast<int32_t>(sizeof BannerText - 1);
+    EndRecord(static_cast<int32_t>(sizeof BannerText - 1));
     return true;
 }
 
