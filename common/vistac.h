@@ -127,7 +127,7 @@ CompileResult CompileFile(const std::string& source, const std::string& target,
                           const CompileOptions& options = CompileOptions());
 void ResetCompiler();                   // back to the state at program start
 
-// ---- Console and errors ----------------------------------------------------
+// ---- Console and errors (console.cpp) --------------------------------------
 extern std::string* ConsoleSink;        // console capture, or null for stdout
 extern std::string* DiagnosticSink;     // capture of file:line: lines, or null for stderr
 extern long ErrorCount;                 // error lines printed in this run
@@ -232,7 +232,7 @@ inline void EndRecord(int32_t size) { AbsPtr += size; }
 // The opcode word that opens most object records: the opcode and a 0 byte.
 inline void PutOpcode(uint8_t opcode) { PutWord(opcode); }
 
-// ---- Tokens and numbers ----------------------------------------------------
+// ---- Tokens and numbers (tokens.cpp) ---------------------------------------
 bool SplitTokens();                     // false: line refused (too many words)
 inline bool IsEmpty(const char* word) { return word[0] == '\0'; }  // a missing parameter
 // Exact, case-sensitive comparison of whole words; keywords are short, so a

@@ -1,12 +1,14 @@
 // The console: the formatting of its lines, the echo lines, the error and
-// warning lines and their diagnostic form. Console lines bound for standard
-// output are held in a block and sent in large writes.
+// warning lines (with the syntax errors of missing parameters) and their
+// diagnostic form. Console lines bound for standard output are held in a
+// block and sent in large writes.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "vistac.h"
@@ -211,4 +213,23 @@ void FatalError(const char* format, ...) {
     ErrorList(LineNum, format, args);
     va_end(args);
     Fail = 1;
+}
+
+void SyntaxError() { FatalError("Syntax error %s", Token[0]); }
+
+int FirstMissingParameter(int first, int count) {
+    for (int token = first; token < first + count; ++token)
+        if (IsEmpty(Token[token])) return token;
+    return 0;
+}
+
+bool MissingParameter(std::initializer_list<const char*> labels, int first, int shift) {
+    int token = FirstMissingParameter(first, static_cast<int>(labels.size()));
+    if (token == 0) return false;
+    const char* label = labels.begin()[token - first];
+    if (IsEmpty(label))
+        FatalError("Syntax error : %s parameter %d missing", Token[0], token + shift);
+    else
+        FatalError("Syntax error : %s parameter %d (%s) missing", Token[0], token + shift, label);
+    return true;
 }

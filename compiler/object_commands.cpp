@@ -46,25 +46,6 @@ int CompileObjectCommand() {
     return CompileStatement(first) ? 1 : 0;
 }
 
-void SyntaxError() { FatalError("Syntax error %s", Token[0]); }
-
-int FirstMissingParameter(int first, int count) {
-    for (int token = first; token < first + count; ++token)
-        if (IsEmpty(Token[token])) return token;
-    return 0;
-}
-
-bool MissingParameter(std::initializer_list<const char*> labels, int first, int shift) {
-    int token = FirstMissingParameter(first, static_cast<int>(labels.size()));
-    if (token == 0) return false;
-    const char* label = labels.begin()[token - first];
-    if (IsEmpty(label))
-        FatalError("Syntax error : %s parameter %d missing", Token[0], token + shift);
-    else
-        FatalError("Syntax error : %s parameter %d (%s) missing", Token[0], token + shift, label);
-    return true;
-}
-
 // Surface, EndSurface, Return and the others: the opcode word alone.
 void CompileOpcode(uint8_t opcode) {
     BeginRecord();
