@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string_view>
 
 #include "vistac.h"
 
@@ -163,51 +164,100 @@ constexpr unsigned InLine = 4;
 constexpr unsigned InDraw = 8;
 constexpr unsigned AnyState = ~0u;      // statements outside the object tables
 
+// The bit of a drawing state; 0 for any other OpenCommand (an open list or
+// runway), which no keyword of the object tables is taken in.
+constexpr unsigned StateBit(int state) {
+    switch (state) {
+        case Idle: return InIdle;
+        case SurfaceState: return InSurface;
+        case LineState: return InLine;
+        case DrawState: return InDraw;
+        default: return 0;
+    }
+}
+
 constexpr int KeepState = -1;           // the statement leaves OpenCommand alone
 constexpr int VariesInSize = -1;        // the record's size follows from its words
 
-// ---- Record sizes of the object section --------------------------------------------
-// Most records open with their opcode and a 0 byte; the sizes are the
-// whole record's, or its head's for a list that entries follow.
-constexpr int32_t StopSize = 1;         // a single 0 byte
-constexpr int32_t OpcodeSize = 2;       // the opcode word alone
-constexpr int32_t ValueSize = 4;        // the opcode word and one 16-bit value
-constexpr int32_t JumpSize = 4;         // the opcode word and a distance
-constexpr int32_t TripleSize = 8;       // the opcode word and three 16-bit values
-constexpr int32_t FarJumpSize = 12;
-constexpr int32_t BitmapSize = 24;
-constexpr int32_t PaletteSize = 16;
-constexpr int32_t PointListHead = 6;    // Points, VecPoints
-constexpr int32_t PointEntry = 6;       // East, altitude, North
-constexpr int32_t VecPointEntry = 12;   // a point and its vector
-constexpr int32_t VecPolyHead = 16;
-constexpr int32_t PlanePolyHead = 14;   // TexPoly, ShadedPoly, 3DPoly, TextureWindow
-constexpr int32_t TexPointEntry = 6;    // point number, bitmap X, Y
-constexpr int32_t PointNumberEntry = 2;
-constexpr int32_t VarRangeJumpSize = 10;
-constexpr int32_t VecRangeJumpSize = 14;
-constexpr int32_t SetVarSize = 6;
-constexpr int32_t RefPointSize = 32;
-constexpr int32_t RotatedCallSize = 10;
-constexpr int32_t DotLineSize = 16;
-constexpr int32_t JumpOnVarNotSize = 8;
-constexpr int32_t BuildingSize = 18;
-constexpr int32_t ColorSize = 4;
-constexpr int32_t RunwayCallSize = 10;
-inline constexpr uint16_t RunwayCallWords[] = {10, 24, 13, 70};   // behind the opcode word, always these
-constexpr int32_t RoadMoveToSize = 10;
-constexpr int32_t RunwaySize = 64;
+// ---- Object section: record layouts ----------------------------------------------
+// One layout per record: its size (or its head's, for a list that entries
+// follow), the offsets of its fields from the record's first byte and their
+// defaults; the opcode where one keyword alone writes the record, else the
+// statement rows give it. Values are 16-bit little-endian unless said
+// otherwise; a point is East, altitude, North. Most records open with the
+// opcode word: the opcode and a 0 byte.
 
-// ---- Fields of the object section's records ------------------------------------------
-// Offsets from the record's first byte. Values are 16-bit little-endian
-// unless said otherwise; a point is East, altitude, North.
-constexpr int32_t ValueAt = 2;          // MoveToPt, DrawToPt, Brightness: the value
-constexpr int32_t TripleAt = 2;         // MoveTo, LineTo, Dot and the other triples
-constexpr int32_t ColorAt = 2;          // the colour byte, then the second byte
-constexpr int32_t JumpValues = JumpSize;  // a jump's own values follow its head
-constexpr int32_t VecRangeJumpRange = 10;  // 32 bits, behind the vector
-constexpr int32_t SetVarVar = 2;
-constexpr int32_t SetVarValue = 4;
+// The bytes of a field of a unit code, from its unit table; 0 when the
+// table lacks the code.
+template <size_t N>
+constexpr int32_t UnitLength(const UnitCode (&table)[N], std::string_view unit) {
+    for (const UnitCode& row : table)
+        if (unit == row.unit) return row.length;
+    return 0;
+}
+
+// The unit code of the positions and altitudes of RefPoint and Runway, and
+// the bytes of each of those fields.
+inline constexpr const char* PlacementUnit = "Mu";
+constexpr int32_t PlacementLatLength = UnitLength(LatUnits, PlacementUnit);
+constexpr int32_t PlacementLonLength = UnitLength(LonUnits, PlacementUnit);
+constexpr int32_t PlacementAltLength = UnitLength(AltUnits, PlacementUnit);
+
+// Stop: a single 0 byte.
+struct StopLayout {
+    uint8_t opcode = 0x00;
+    int32_t size = 1;
+};
+inline constexpr StopLayout Stop{};
+
+// The opcode word alone: Surface, EndSurface, Return and the others.
+struct OpcodeWordLayout {
+    int32_t size = 2;
+};
+inline constexpr OpcodeWordLayout OpcodeWord{};
+
+// The opcode word and one value: MoveToPt, DrawToPt, Brightness.
+struct ValueLayout {
+    int32_t size = 4;
+    int32_t value = 2;
+};
+inline constexpr ValueLayout Value{};
+
+// The opcode word and three values: MoveTo, LineTo, Dot and the others.
+struct TripleLayout {
+    int32_t size = 8;
+    int32_t values = 2;
+};
+inline constexpr TripleLayout Triple{};
+
+// ShadedColor, LineColor, SurfaceColor: the colour byte, then the second byte.
+struct ColorLayout {
+    int32_t size = 4;
+    int32_t color = 2;
+};
+inline constexpr ColorLayout Color{};
+
+// The head of every jump but FarJump: the opcode word and the distance to
+// the jump target; Jump and the calls are the head alone, the other
+// jumping records have their own values behind it.
+struct JumpLayout {
+    int32_t size = 4;
+    int32_t distance = 2;
+    int32_t values = 4;                 // a jump's own values follow its head
+};
+inline constexpr JumpLayout Jump{};
+
+// FarJump: the opcode byte, the position, the range and the distance.
+struct FarJumpLayout {
+    int32_t size = 12;
+    int32_t lat = 1;                    // unit latUnit
+    int32_t lon = 5;                    // unit lonUnit
+    const char* latUnit = "Lm";
+    const char* lonUnit = "Du";
+    int32_t range = 9;                  // a byte: the range in units of FarJumpKmPerUnit
+    int32_t distance = 10;              // to the jump target
+};
+inline constexpr FarJumpLayout FarJump{};
 
 // A 12-byte name field: eight name characters, '.', three extension
 // characters, blanks where unused.
@@ -215,45 +265,156 @@ constexpr int32_t NameFieldSize = 12;
 constexpr int32_t NameFieldDot = 8;
 constexpr int32_t NameFieldExtension = 9;
 
-// Bitmap name [p2] [p3] [p4]: a 0 word, p2, p4, p3, the name field, a 0 word.
-constexpr int32_t BitmapP2 = 4;
-constexpr int32_t BitmapP4 = 6;
-constexpr int32_t BitmapP3 = 8;
-constexpr int32_t BitmapName = 10;
-constexpr int16_t BitmapP4Default = 1;  // p2 and p3 default to 0
-constexpr int32_t PaletteName = 2;      // then a 0 word
+// Bitmap name [p2] [p3] [p4]: the opcode word, a 0 word, p2, p4, p3, the
+// name field, a 0 word.
+struct BitmapLayout {
+    uint8_t opcode = 0x18;
+    int32_t size = 24;
+    int32_t p2 = 4, p4 = 6, p3 = 8;
+    int32_t name = 10;
+    int16_t p4Default = 1;              // p2 and p3 default to 0
+};
+inline constexpr BitmapLayout Bitmap{};
+
+// Palette name: the opcode word, the name field, a 0 word.
+struct PaletteLayout {
+    uint8_t opcode = 0x19;
+    int32_t size = 16;
+    int32_t name = 2;
+};
+inline constexpr PaletteLayout Palette{};
+
+// A point of a list or a record: East, altitude, North.
+struct PointLayout {
+    int32_t size = 6;
+    int32_t east = 0, alt = 2, north = 4;
+};
+inline constexpr PointLayout Point{};
 
 // Points and VecPoints: the first point number and the count, then the
 // entries, each a point (VecPoints: and its vector).
-constexpr int32_t PointListFirst = 2;
-constexpr int32_t PointListCount = 4;
-constexpr int32_t PointEast = 0;        // in an entry
-constexpr int32_t PointNorth = 4;
+struct PointListLayout {
+    int32_t head = 6;
+    int32_t first = 2;
+    int32_t count = 4;
+    int32_t pointEntry = Point.size;
+    int32_t vecPointEntry = 2 * Point.size;   // a point and its vector
+};
+inline constexpr PointListLayout PointList{};
 
 // Polygon heads: the count, then VecPoly's centre and vector or a plane
-// polygon's vector and 32-bit distance (TextureWindow: its range).
-constexpr int32_t PolyCount = 2;
-constexpr int32_t PolyVector = 4;       // the fields behind the count
-constexpr int32_t VecPolyVector = 10;   // behind VecPoly's centre
-constexpr int32_t PlanePolyDistance = 10;
+// polygon's vector and 32-bit distance (TextureWindow: its range); then the
+// entries, point numbers (TexPoly: and bitmap X, Y).
+struct PolyLayout {
+    int32_t count = 2;
+    int32_t fields = 4;                 // behind the count: the centre or the vector
+    int32_t vecPolyVector = 10;         // behind VecPoly's centre
+    int32_t vecPolyHead = 16;
+    int32_t planeDistance = 10;
+    int32_t planeHead = 14;             // TexPoly, ShadedPoly, 3DPoly, TextureWindow
+    int32_t pointNumberEntry = 2;
+    int32_t texPointEntry = 6;          // point number, bitmap X, Y
+};
+inline constexpr PolyLayout Poly{};
+
+// VarRangeJump type min max tag: the jump head, then the three values.
+struct VarRangeJumpLayout {
+    uint8_t opcode = 0x24;
+    int32_t size = 10;
+};
+inline constexpr VarRangeJumpLayout VarRangeJump{};
+
+// VecRangeJump vE vA vN range tag: the jump head, the vector, the range.
+struct VecRangeJumpLayout {
+    uint8_t opcode = 0x25;
+    int32_t size = 14;
+    int32_t range = 10;                 // 32 bits, behind the vector
+};
+inline constexpr VecRangeJumpLayout VecRangeJump{};
+
+// SetVar var value.
+struct SetVarLayout {
+    uint8_t opcode = 0x26;
+    int32_t size = 6;
+    int32_t var = 2;
+    int32_t value = 4;
+};
+inline constexpr SetVarLayout SetVar{};
+
+// RefPoint, RefPoint77 lat lon alt scale tag: the jump head, zeros, the
+// scale pair, the position and the altitude (unit PlacementUnit), zeros.
+struct RefPointLayout {
+    int32_t size = 32;
+    int32_t scale = 10;                 // 16-bit fraction F, then the integer I
+    int32_t lat = 14, lon = 20, alt = 26;
+};
+inline constexpr RefPointLayout RefPoint{};
+
+// RotatedCall x y z tag: the jump head and three angles.
+struct RotatedCallLayout {
+    uint8_t opcode = 0x33;
+    int32_t size = 10;
+};
+inline constexpr RotatedCallLayout RotatedCall{};
 
 // DotLine: the two points and the number of dots.
-constexpr int32_t DotLineFrom = 2;
-constexpr int32_t DotLineTo = 8;
-constexpr int32_t DotLineDots = 14;
+struct DotLineLayout {
+    uint8_t opcode = 0x35;
+    int32_t size = 16;
+    int32_t from = 2, to = 8;
+    int32_t dots = 14;
+};
+inline constexpr DotLineLayout DotLine{};
+
+// JumpOnVarNot type value tag: the jump head, the type and the value.
+struct JumpOnVarNotLayout {
+    uint8_t opcode = 0x39;
+    int32_t size = 8;
+};
+inline constexpr JumpOnVarNotLayout JumpOnVarNot{};
 
 // Building dE dA dN height width length [p7 [p8]]: p7 and p8 come first.
-constexpr int32_t BuildingP7 = 2;
-constexpr int32_t BuildingP8 = 4;
-constexpr int32_t BuildingBox = 6;      // the point, then height, width, length
-constexpr int32_t BuildingHeight = 12;
-constexpr int32_t BuildingWidth = 14;   // north-south
-constexpr int32_t BuildingLength = 16;  // east-west
-constexpr int16_t BuildingP8Default = 31;  // p7 defaults to 0
+struct BuildingLayout {
+    uint8_t opcode = 0x49;
+    int32_t size = 18;
+    int32_t p7 = 2, p8 = 4;
+    int32_t box = 6;                    // the point, then height, width, length
+    int32_t height = 12;
+    int32_t width = 14;                 // north-south
+    int32_t length = 16;                // east-west
+    int16_t p8Default = 31;             // p7 defaults to 0
+};
+inline constexpr BuildingLayout Building{};
+
+// RunwayCall: the opcode word and four fixed words.
+struct RunwayCallLayout {
+    uint8_t opcode = 0x74;
+    int32_t size = 10;
+    uint16_t words[4] = {10, 24, 13, 70};   // behind the opcode word, always these
+};
+inline constexpr RunwayCallLayout RunwayCall{};
 
 // RoadMoveTo, RoadMoveTo2, TaxiMoveTo dE dA dN dW: the width comes first.
-constexpr int32_t RoadMoveToWidth = 2;
-constexpr int32_t RoadMoveToPoint = 4;
+struct RoadMoveToLayout {
+    int32_t size = 10;
+    int32_t width = 2;
+    int32_t point = 4;
+};
+inline constexpr RoadMoveToLayout RoadMoveTo{};
+
+// Runway lat lon alt hdg: the record the Runway statement writes whole;
+// each sub-statement then patches its own field in it.
+struct RunwayLayout {
+    uint8_t opcode = 0x44;
+    int32_t size = 64;
+    int32_t lat = 2, lon = 8, alt = 14; // unit PlacementUnit
+    int32_t heading = 20;               // after 2 zero bytes at 18
+    int32_t defaultsAt = 22;            // the fields the sub-statements patch
+    int32_t length = 22, width = 24;    // 2 bytes each, feet
+    int32_t identifier = 27;            // the number and side letter
+    int32_t surface = 30;               // 2 bytes, SurfaceWords
+};
+inline constexpr RunwayLayout Runway{};
 
 // ---- Statements ------------------------------------------------------------------
 // One keyword of a statement table, in the order the tables are tried.
@@ -291,68 +452,68 @@ inline constexpr Statement ObjectSection[] = {
 // The first keyword table of the object section. ORDER: the dispatcher
 // tries the rows from the top.
 inline constexpr Statement FirstTable[] = {
-    {"Stop", [](uint8_t) { CompileStop(); }, 0x00, StopSize, 0, 0, InIdle},
-    {"FarJump", [](uint8_t) { CompileFarJump(); }, 0x00, FarJumpSize, 0, 4, InIdle},
-    {"FarJump05", CompileFarJumpFixed, 0x05, FarJumpSize, 0, 4, InIdle},
-    {"FarJump08", CompileFarJumpFixed, 0x08, FarJumpSize, 0, 4, InIdle},
-    {"FarJump0B", CompileFarJumpFixed, 0x0B, FarJumpSize, 0, 4, InIdle},
+    {"Stop", [](uint8_t) { CompileStop(); }, Stop.opcode, Stop.size, 0, 0, InIdle},
+    {"FarJump", [](uint8_t) { CompileFarJump(); }, 0x00, FarJump.size, 0, 4, InIdle},
+    {"FarJump05", CompileFarJumpFixed, 0x05, FarJump.size, 0, 4, InIdle},
+    {"FarJump08", CompileFarJumpFixed, 0x08, FarJump.size, 0, 4, InIdle},
+    {"FarJump0B", CompileFarJumpFixed, 0x0B, FarJump.size, 0, 4, InIdle},
     {":", [](uint8_t) { DefineJumpTag(Token[0]); }, 0x00, 0, 0, 0, InIdle, KeepState, nullptr, true},
-    {"Surface", PutOpcode, 0x05, OpcodeSize, 0, 0, InIdle, SurfaceState},
-    {"MoveTo", CompileTriple, 0x06, TripleSize, 0, 3, InIdle, LineState},
-    {"LineTo", CompileTriple, 0x07, TripleSize, 0, 3, InLine},
+    {"Surface", CompileOpcode, 0x05, OpcodeWord.size, 0, 0, InIdle, SurfaceState},
+    {"MoveTo", CompileTriple, 0x06, Triple.size, 0, 3, InIdle, LineState},
+    {"LineTo", CompileTriple, 0x07, Triple.size, 0, 3, InLine},
     {"EndLine", nullptr, 0x00, 0, 0, 0, InLine, Idle},
-    {"EndSurface", PutOpcode, 0x08, OpcodeSize, 0, 0, InDraw, Idle},
-    {"Jump", CompileJump, 0x0D, JumpSize, 0, 1, InIdle},
-    {"MoveToPt", CompilePointRef, 0x0F, ValueSize, 0, 1, InIdle | InSurface, DrawState},
-    {"DrawToPt", CompilePointRef, 0x10, ValueSize, 0, 1, InDraw},
+    {"EndSurface", CompileOpcode, 0x08, OpcodeWord.size, 0, 0, InDraw, Idle},
+    {"Jump", CompileJump, 0x0D, Jump.size, 0, 1, InIdle},
+    {"MoveToPt", CompilePointRef, 0x0F, Value.size, 0, 1, InIdle | InSurface, DrawState},
+    {"DrawToPt", CompilePointRef, 0x10, Value.size, 0, 1, InDraw},
     {"EndDraw", nullptr, 0x00, 0, 0, 0, InDraw, Idle},
-    {"Call16", CompileJump, 0x16, JumpSize, 0, 1, InIdle},
-    {"Bitmap", CompileBitmap, 0x18, BitmapSize, 0, 4, InIdle},
-    {"Palette", CompilePalette, 0x19, PaletteSize, 0, 1, InIdle},
-    {"Points", CompilePoints, 0x1A, PointListHead, PointEntry, 1, InIdle, KeepState, CompilePointLine},
-    {"VecPoly", CompileVecPoly, 0x1D, VecPolyHead, PointNumberEntry, HandlerCounts, InIdle, KeepState, CompilePolyLine},
-    {"TexPoly", CompilePlanePoly, 0x20, PlanePolyHead, TexPointEntry, HandlerCounts, InIdle, KeepState, CompileTexPointLine},
-    {"TexPoly7a", CompilePlanePoly, 0x7A, PlanePolyHead, TexPointEntry, HandlerCounts, InIdle, KeepState, CompileTexPointLine},
-    {"Return", PutOpcode, 0x22, OpcodeSize, 0, 0, InIdle},
-    {"Call", CompileJump, 0x23, JumpSize, 0, 1, InIdle},
-    {"VarRangeJump", CompileVarRangeJump, 0x24, VarRangeJumpSize, 0, 4, InIdle},
-    {"VecRangeJump", CompileVecRangeJump, 0x25, VecRangeJumpSize, 0, 5, InIdle},
-    {"SetVar", CompileSetVar, 0x26, SetVarSize, 0, 2, InIdle},
+    {"Call16", CompileJump, 0x16, Jump.size, 0, 1, InIdle},
+    {"Bitmap", CompileBitmap, Bitmap.opcode, Bitmap.size, 0, 4, InIdle},
+    {"Palette", CompilePalette, Palette.opcode, Palette.size, 0, 1, InIdle},
+    {"Points", CompilePoints, 0x1A, PointList.head, PointList.pointEntry, 1, InIdle, KeepState, CompilePointLine},
+    {"VecPoly", CompileVecPoly, 0x1D, Poly.vecPolyHead, Poly.pointNumberEntry, HandlerCounts, InIdle, KeepState, CompilePolyLine},
+    {"TexPoly", CompilePlanePoly, 0x20, Poly.planeHead, Poly.texPointEntry, HandlerCounts, InIdle, KeepState, CompileTexPointLine},
+    {"TexPoly7a", CompilePlanePoly, 0x7A, Poly.planeHead, Poly.texPointEntry, HandlerCounts, InIdle, KeepState, CompileTexPointLine},
+    {"Return", CompileOpcode, 0x22, OpcodeWord.size, 0, 0, InIdle},
+    {"Call", CompileJump, 0x23, Jump.size, 0, 1, InIdle},
+    {"VarRangeJump", CompileVarRangeJump, VarRangeJump.opcode, VarRangeJump.size, 0, 4, InIdle},
+    {"VecRangeJump", CompileVecRangeJump, VecRangeJump.opcode, VecRangeJump.size, 0, 5, InIdle},
+    {"SetVar", CompileSetVar, SetVar.opcode, SetVar.size, 0, 2, InIdle},
     {"Link", CompileLink, 0x00, VariesInSize, 0, 1, InIdle},
 };
 
 // The second keyword table, tried for every word the first does not know;
 // its keywords are taken only while no drawing is open. ORDER MATTERS.
 inline constexpr Statement SecondTable[] = {
-    {"TextureWindow", CompileTextureWindow, 0x27, PlanePolyHead, PointNumberEntry, 4, InIdle, KeepState, CompilePolyLine},
-    {"VecPoints", CompilePoints, 0x29, PointListHead, VecPointEntry, 1, InIdle, KeepState, CompileVecPointLine},
-    {"ShadedPoly", CompilePlanePoly, 0x2A, PlanePolyHead, PointNumberEntry, HandlerCounts, InIdle, KeepState, CompilePolyLine},
-    {"RefPoint", CompileRefPoint, 0x2F, RefPointSize, 0, 5, InIdle},
-    {"Brightness", CompileBrightness, 0x30, ValueSize, 0, 1, InIdle},
-    {"PerspectiveCall", CompileJump, 0x32, JumpSize, 0, 1, InIdle},
-    {"Perspective", PutOpcode, 0x76, OpcodeSize, 0, 0, InIdle},
-    {"RotatedCall", CompileRotatedCall, 0x33, RotatedCallSize, 0, 4, InIdle},
-    {"DotLine", CompileDotLine, 0x35, DotLineSize, 0, 7, InIdle},
-    {"Dot", CompileTriple, 0x37, TripleSize, 0, 3, InIdle},
-    {"ConcavePoly", PutOpcode, 0x38, OpcodeSize, 0, 0, InIdle},
-    {"JumpOnVarNot", CompileJumpOnVarNot, 0x39, JumpOnVarNotSize, 0, 3, InIdle},
-    {"3DPoly", CompilePlanePoly, 0x3E, PlanePolyHead, PointNumberEntry, HandlerCounts, InIdle, KeepState, CompilePolyLine},
-    {"ShadowCall", CompileJump, 0x3F, JumpSize, 0, 1, InIdle},
-    {"Runway", CompileRunway, 0x44, RunwaySize, 0, 4, InIdle, KeepState, CompileRunwayLine},
-    {"Building", CompileBuilding, 0x49, BuildingSize, 0, 8, InIdle},
-    {"ShadedColor", CompileColor, 0x50, ColorSize, 0, 2, InIdle},
-    {"LineColor", CompileColor, 0x51, ColorSize, 0, 2, InIdle},
-    {"SurfaceColor", CompileColor, 0x52, ColorSize, 0, 2, InIdle},
-    {"RunwayCall", CompileRunwayCall, 0x74, RunwayCallSize, 0, 0, InIdle},
+    {"TextureWindow", CompileTextureWindow, 0x27, Poly.planeHead, Poly.pointNumberEntry, 4, InIdle, KeepState, CompilePolyLine},
+    {"VecPoints", CompilePoints, 0x29, PointList.head, PointList.vecPointEntry, 1, InIdle, KeepState, CompileVecPointLine},
+    {"ShadedPoly", CompilePlanePoly, 0x2A, Poly.planeHead, Poly.pointNumberEntry, HandlerCounts, InIdle, KeepState, CompilePolyLine},
+    {"RefPoint", CompileRefPoint, 0x2F, RefPoint.size, 0, 5, InIdle},
+    {"Brightness", CompileBrightness, 0x30, Value.size, 0, 1, InIdle},
+    {"PerspectiveCall", CompileJump, 0x32, Jump.size, 0, 1, InIdle},
+    {"Perspective", CompileOpcode, 0x76, OpcodeWord.size, 0, 0, InIdle},
+    {"RotatedCall", CompileRotatedCall, RotatedCall.opcode, RotatedCall.size, 0, 4, InIdle},
+    {"DotLine", CompileDotLine, DotLine.opcode, DotLine.size, 0, 7, InIdle},
+    {"Dot", CompileTriple, 0x37, Triple.size, 0, 3, InIdle},
+    {"ConcavePoly", CompileOpcode, 0x38, OpcodeWord.size, 0, 0, InIdle},
+    {"JumpOnVarNot", CompileJumpOnVarNot, JumpOnVarNot.opcode, JumpOnVarNot.size, 0, 3, InIdle},
+    {"3DPoly", CompilePlanePoly, 0x3E, Poly.planeHead, Poly.pointNumberEntry, HandlerCounts, InIdle, KeepState, CompilePolyLine},
+    {"ShadowCall", CompileJump, 0x3F, Jump.size, 0, 1, InIdle},
+    {"Runway", CompileRunway, Runway.opcode, Runway.size, 0, 4, InIdle, KeepState, CompileRunwayLine},
+    {"Building", CompileBuilding, Building.opcode, Building.size, 0, 8, InIdle},
+    {"ShadedColor", CompileColor, 0x50, Color.size, 0, 2, InIdle},
+    {"LineColor", CompileColor, 0x51, Color.size, 0, 2, InIdle},
+    {"SurfaceColor", CompileColor, 0x52, Color.size, 0, 2, InIdle},
+    {"RunwayCall", CompileRunwayCall, RunwayCall.opcode, RunwayCall.size, 0, 0, InIdle},
     {"Binary", CompileBinary, 0x00, VariesInSize, 0, HandlerCounts, InIdle},
-    {"TexPolyShading", CompileTriple, 0x68, TripleSize, 0, 3, InIdle},
-    {"RoadMoveTo", CompileRoadMoveTo, 0x69, RoadMoveToSize, 0, 4, InIdle},
-    {"RoadLineTo", CompileTriple, 0x6A, TripleSize, 0, 3, InIdle},
-    {"RoadMoveTo2", CompileRoadMoveTo, 0x6B, RoadMoveToSize, 0, 4, InIdle},
-    {"RoadLineTo2", CompileTriple, 0x6C, TripleSize, 0, 3, InIdle},
-    {"TaxiMoveTo", CompileRoadMoveTo, 0x6E, RoadMoveToSize, 0, 4, InIdle},
-    {"TaxiLineTo", CompileTriple, 0x6F, TripleSize, 0, 3, InIdle},
-    {"RefPoint77", CompileRefPoint, 0x77, RefPointSize, 0, 5, InIdle},
+    {"TexPolyShading", CompileTriple, 0x68, Triple.size, 0, 3, InIdle},
+    {"RoadMoveTo", CompileRoadMoveTo, 0x69, RoadMoveTo.size, 0, 4, InIdle},
+    {"RoadLineTo", CompileTriple, 0x6A, Triple.size, 0, 3, InIdle},
+    {"RoadMoveTo2", CompileRoadMoveTo, 0x6B, RoadMoveTo.size, 0, 4, InIdle},
+    {"RoadLineTo2", CompileTriple, 0x6C, Triple.size, 0, 3, InIdle},
+    {"TaxiMoveTo", CompileRoadMoveTo, 0x6E, RoadMoveTo.size, 0, 4, InIdle},
+    {"TaxiLineTo", CompileTriple, 0x6F, Triple.size, 0, 3, InIdle},
+    {"RefPoint77", CompileRefPoint, 0x77, RefPoint.size, 0, 5, InIdle},
 };
 
 // The area section (section 11).
@@ -375,13 +536,7 @@ inline constexpr Statement BlockSection[] = {
 };
 
 // ---- FarJump --------------------------------------------------------------------
-constexpr int32_t FarJumpLat = 1;       // 4 bytes, unit FarJumpLatUnit
-constexpr int32_t FarJumpLon = 5;       // 4 bytes, unit FarJumpLonUnit
-inline constexpr const char* FarJumpLatUnit = "Lm";
-inline constexpr const char* FarJumpLonUnit = "Du";
-constexpr int32_t FarJumpRange = 9;     // the range in units of FarJumpKmPerUnit
-constexpr int FarJumpKmPerUnit = 2;     // the byte holds half the range in km
-constexpr int32_t FarJumpDistance = 10; // the distance to the jump target
+constexpr int FarJumpKmPerUnit = 2;     // the range byte holds half the range in km
 constexpr int16_t MaxFarRange = 255;    // km
 
 // The opcode of a range in km: its class.
@@ -396,29 +551,11 @@ constexpr uint8_t FarJumpOpcode(int range) {
     return FarJumpClasses[std::size(FarJumpClasses) - 1].opcode;
 }
 
-constexpr int32_t JumpDistance = 2;     // distance field of every other jump
-
 // ---- RefPoint -----------------------------------------------------------------------
-constexpr int32_t RefPointScale = 10;   // 16-bit fraction F, then the integer I
 constexpr double ScaleFractionUnit = 65536.0;  // F and I are 65536 / (65536 I + F) = the scale
-constexpr int32_t RefPointLat = 14;     // 6 bytes, unit PlacementUnit
-constexpr int32_t RefPointLon = 20;     // 6 bytes
-constexpr int32_t RefPointAlt = 26;     // 4 bytes
-// The unit code of the positions and altitudes of RefPoint and Runway.
-inline constexpr const char* PlacementUnit = "Mu";
 
 // ---- Runway ---------------------------------------------------------------------------
-// The record the Runway statement writes whole; each sub-statement then
-// patches its own field in it.
-constexpr int32_t RunwayLat = 2;        // 6 bytes, unit PlacementUnit
-constexpr int32_t RunwayLon = 8;        // 6 bytes
-constexpr int32_t RunwayAlt = 14;       // 4 bytes
-constexpr int32_t RunwayHeading = 20;   // 2 bytes, after 2 zero bytes at 18
-constexpr int32_t RunwayDefaultsAt = 22;
-constexpr int32_t RunwayLength = 22;    // 2 bytes, feet
-constexpr int32_t RunwayWidth = 24;     // 2 bytes, feet
-constexpr int32_t RunwayIdentifier = 27;    // the number and side letter
-constexpr int32_t RunwaySurface = 30;   // 2 bytes, SurfaceWords
+// The fields of the Runway record that its sub-statements patch.
 constexpr int32_t NearEnd = 40;         // the runway end blocks, 12 bytes each
 constexpr int32_t FarEnd = 52;
 constexpr int32_t NearThreshold = 32;   // the displaced thresholds, 4 bytes each
@@ -437,7 +574,7 @@ inline constexpr uint8_t RunwayDefaults[] = {
     0x01, 0x02, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0,
     0x01, 0x02, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0,
 };
-static_assert(RunwaySize == RunwayDefaultsAt + static_cast<int32_t>(sizeof RunwayDefaults));
+static_assert(Runway.size == Runway.defaultsAt + static_cast<int32_t>(sizeof RunwayDefaults));
 
 // A word of a keyword-valued parameter and the code it stands for.
 struct WordCode {
@@ -514,12 +651,12 @@ struct RunwayField {
     RunwayValue value;
 };
 inline constexpr RunwayField RunwayFields[] = {
-    {false, {"length"}, RunwayLength, RunwayLength, RunwayValue::Word},
-    {false, {"width"}, RunwayWidth, RunwayWidth, RunwayValue::Word},
+    {false, {"length"}, Runway.length, Runway.length, RunwayValue::Word},
+    {false, {"width"}, Runway.width, Runway.width, RunwayValue::Word},
     {false, {""}, 26, 26, RunwayValue::Byte},
-    {false, {""}, RunwayIdentifier, RunwayIdentifier, RunwayValue::Identifier},
+    {false, {""}, Runway.identifier, Runway.identifier, RunwayValue::Identifier},
     {false, {""}, 28, 28, RunwayValue::EdgeLight},
-    {false, {""}, RunwaySurface, RunwaySurface, RunwayValue::Surface},
+    {false, {""}, Runway.surface, Runway.surface, RunwayValue::Surface},
     {true, {"near/far", "feet"}, NearThreshold, FarThreshold, RunwayValue::Threshold},
     {true, {"near/far", "on/off"}, NearEnd, FarEnd, RunwayValue::ThresholdLights},
     {true, {"near/far", "type"}, NearEnd + 1, FarEnd + 1, RunwayValue::ApproachLights},
@@ -576,7 +713,7 @@ constexpr int32_t RunwayFieldOf(const char* keyword) {
     return -1;
 }
 // The named fields are the ones their sub-statements write.
-static_assert(RunwayFieldOf("Length") == RunwayLength && RunwayFieldOf("Width") == RunwayWidth &&
-              RunwayFieldOf("ID") == RunwayIdentifier && RunwayFieldOf("Surface") == RunwaySurface);
+static_assert(RunwayFieldOf("Length") == Runway.length && RunwayFieldOf("Width") == Runway.width &&
+              RunwayFieldOf("ID") == Runway.identifier && RunwayFieldOf("Surface") == Runway.surface);
 
 }  // namespace rec

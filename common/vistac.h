@@ -32,7 +32,7 @@ extern const char BannerText[];         // written right after the header
 // ResetObjectSection() those of the groups that a section opened for
 // compiling starts afresh (the ranges, the open command, the jump table).
 // The output, the console and the linked-file cache keep their state inside
-// output.cpp and compiled_files.cpp, behind their resets below.
+// output.cpp, console.cpp and compiled_files.cpp, behind their resets below.
 
 // The line being compiled.
 extern char buf[LineSize];              // current line, NUL-terminated
@@ -127,7 +127,7 @@ CompileResult CompileFile(const std::string& source, const std::string& target,
                           const CompileOptions& options = CompileOptions());
 void ResetCompiler();                   // back to the state at program start
 
-// ---- Console and errors ----------------------------------------------------
+// ---- Console and errors (console.cpp) --------------------------------------
 extern std::string* ConsoleSink;        // console capture, or null for stdout
 extern std::string* DiagnosticSink;     // capture of file:line: lines, or null for stderr
 extern long ErrorCount;                 // error lines printed in this run
@@ -220,7 +220,19 @@ void ZeroIfRejected(int written, size_t width);
 void PatchWord(int32_t position, uint16_t value);  // leaves AbsPtr alone
 void PatchLong(int32_t position, int32_t value);
 
-// ---- Tokens and numbers ----------------------------------------------------
+// ---- Records ---------------------------------------------------------------
+// Every record is written between BeginRecord, which puts the output at
+// AbsPtr, and EndRecord, which moves AbsPtr past the record's bytes; the
+// fields in between follow one another from the output's position, and
+// AbsPtr names the record's start until it ends, for its jump references
+// and patches. The one exception is Description, which ends the Setup
+// record it rewrites behind its text.
+inline void BeginRecord() { SeekOut(AbsPtr); }
+inline void EndRecord(int32_t size) { AbsPtr += size; }
+// The opcode word that opens most object records: the opcode and a 0 byte.
+inline void PutOpcode(uint8_t opcode) { PutWord(opcode); }
+
+// ---- Tokens and numbers (tokens.cpp) ---------------------------------------
 bool SplitTokens();                     // false: line refused (too many words)
 inline bool IsEmpty(const char* word) { return word[0] == '\0'; }  // a missing parameter
 // Exact, case-sensitive comparison of whole words; keywords are short, so a
@@ -312,11 +324,11 @@ int CompileObjectCommand();
 int CompileExtendedCommand();
 void CompileBrightness(uint8_t opcode);
 
-void PutOpcode(uint8_t opcode);
-void PutOpcodeValue(uint8_t opcode, int16_t value);
-// The head of a record that jumps: the opcode word and a zero distance at
-// AbsPtr, with a jump reference to `tag`; the output then stands right
-// behind the head, and AbsPtr stays at the record's start.
+void CompileOpcode(uint8_t opcode);     // the opcode word alone
+void PutValueRecord(uint8_t opcode, int16_t value);  // the opcode word and one value
+// The head of a record that jumps, at the output's position in the record
+// begun at AbsPtr: the opcode word and a zero distance, with a jump
+// reference to `tag`.
 void PutJumpHead(uint8_t opcode, const char* tag);
 void CompileTriple(uint8_t opcode);
 void CompilePointRef(uint8_t opcode);

@@ -49,14 +49,14 @@ void CompileArea() {
     if (name.length == 0) FatalError("Area name missing");  // written all the same
     int32_t length = rec::AreaEntry.size + static_cast<int32_t>(name.length) + 1;
     RangePtr[RangeNum] = AbsPtr + rec::AreaEntry.pointer;
-    SeekOut(AbsPtr);
+    BeginRecord();
     PutByte(rec::AreaEntry.opcode);
     PutWord(static_cast<uint16_t>(length));
     PutLong(0);                                  // filled in by the object's ":"
     PutBytes(name.text, name.length);
     PutByte(0);
     RangeNum += 1;
-    AbsPtr += length;
+    EndRecord(length);
 }
 
 // EndArea: ends the Area list.
@@ -91,7 +91,7 @@ void CompileSetup() {
     if (MissingParameter({"", "", "", ""})) return;
     SetupPtr = AbsPtr;
     static const uint8_t zeros[rec::Setup.text - rec::Setup.lat] = {};
-    SeekOut(AbsPtr);
+    BeginRecord();
     PutByte(rec::Setup.opcode);
     PutWord(rec::Setup.size);
     PutBytes(zeros, sizeof zeros);
@@ -106,12 +106,13 @@ void CompileSetup() {
     WriteAlt(Token[3], rec::Setup.unit);
     SeekOut(SetupPtr + rec::Setup.heading);
     WriteDeg(Token[4]);
-    AbsPtr += rec::Setup.size;
+    EndRecord(rec::Setup.size);
 }
 
 // Description <text>: replaces the Setup record's text, taken from the
 // thirteenth character on, counted from the keyword, and makes the record
-// end right behind it.
+// end right behind it: the one writer that sets AbsPtr itself, since the
+// record it ends began at SetupPtr.
 void CompileDescription() {
     if (InRange != 1) {
         FatalError("Description defined out of 'Area' object");

@@ -32,12 +32,12 @@ void CompileBlockLatRange() {
         return;
     }
     RangePtr[RangeNum] = AbsPtr + rec::BlockRange.pointer;
-    SeekOut(AbsPtr);
+    BeginRecord();
     PutByte(rec::BlockRange.opcode);
     PutWord(static_cast<uint16_t>(Dec16(Token[1])));
     PutLong(0);                                  // filled in by the object's ":"
     RangeNum += 1;
-    AbsPtr += rec::BlockRange.size;
+    EndRecord(rec::BlockRange.size);
 }
 
 // Block <lon unit> <selector 2> <selector 3> <type> <alt>: a 10-byte record.
@@ -50,7 +50,7 @@ void CompileBlock() {
         FatalError("Missing parameter %d (%s) %s", i, BlockParameterNames[i - 1], Token[0]);
         return;
     }
-    SeekOut(AbsPtr);
+    BeginRecord();
     PutByte(rec::Block.opcode);
     PutWord(static_cast<uint16_t>(Dec16(Token[1])));
     PutByte(static_cast<uint8_t>(HexValue(Token[2])));
@@ -58,7 +58,7 @@ void CompileBlock() {
     PutWord(static_cast<uint16_t>(HexValue(Token[4])));
     PutByte(0);
     PutWord(static_cast<uint16_t>(Dec16(Token[5])));
-    AbsPtr += rec::Block.size;
+    EndRecord(rec::Block.size);
 }
 
 // The section number does not matter: sections 1 to 6 share one layout.

@@ -169,7 +169,7 @@ int32_t CopyCompiledFile(const char* name) {
     const KeptFile* file = known ? FindKept(path, identity) : nullptr;
     if (!file) file = ReadKept(path, name, identity);
     if (!file) return -1;
-    SeekOut(AbsPtr);
+    BeginRecord();                      // the caller ends it
     PutBytes(file->bytes.data(), file->bytes.size());
     return static_cast<int32_t>(file->bytes.size());
 }

@@ -5,25 +5,10 @@
 #include "records.h"
 #include "vistac.h"
 
-namespace {
-
-// The bit of the current drawing state; 0 for any other OpenCommand.
-unsigned StateBit() {
-    switch (OpenCommand) {
-        case rec::Idle: return rec::InIdle;
-        case rec::SurfaceState: return rec::InSurface;
-        case rec::LineState: return rec::InLine;
-        case rec::DrawState: return rec::InDraw;
-        default: return 0;
-    }
-}
-
-}  // namespace
-
 bool CompileStatement(const StatementTable& table) {
     const rec::Statement* row = table.Find(Token[0]);
     if (!row) return false;
-    if (row->accepts != rec::AnyState && (row->accepts & StateBit()) == 0) {
+    if (row->accepts != rec::AnyState && (row->accepts & rec::StateBit(OpenCommand)) == 0) {
         SyntaxError();                  // not in this drawing state
         return true;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "keyword_index.h"
 #include "records.h"
@@ -13,21 +14,24 @@
 
 // The writers below put the fields one behind the other, in the order of
 // their records' layouts.
-static_assert(rec::JumpValues + 3 * rec::AngleSize == rec::RotatedCallSize);
-static_assert(rec::DotLineFrom == rec::OpcodeSize && rec::DotLineTo == rec::DotLineFrom + 6 &&
-              rec::DotLineDots == rec::DotLineTo + 6 && rec::DotLineDots + 2 == rec::DotLineSize);
-static_assert(rec::JumpValues + 4 == rec::JumpOnVarNotSize);
-static_assert(rec::BuildingP7 == rec::OpcodeSize && rec::BuildingP8 == rec::BuildingP7 + 2 &&
-              rec::BuildingBox == rec::BuildingP8 + 2 && rec::BuildingHeight == rec::BuildingBox + 6 &&
-              rec::BuildingWidth == rec::BuildingHeight + 2 && rec::BuildingLength == rec::BuildingWidth + 2 &&
-              rec::BuildingLength + 2 == rec::BuildingSize);
-static_assert(rec::RoadMoveToWidth == rec::OpcodeSize && rec::RoadMoveToPoint == rec::RoadMoveToWidth + 2 &&
-              rec::RoadMoveToPoint + 6 == rec::RoadMoveToSize);
-static_assert(rec::RefPointScale + 4 == rec::RefPointLat && rec::RefPointLon == rec::RefPointLat + 6 &&
-              rec::RefPointAlt == rec::RefPointLon + 6);
+static_assert(rec::Jump.values + 3 * rec::AngleSize == rec::RotatedCall.size);
+static_assert(rec::DotLine.from == rec::OpcodeWord.size && rec::DotLine.to == rec::DotLine.from + rec::Point.size &&
+              rec::DotLine.dots == rec::DotLine.to + rec::Point.size && rec::DotLine.dots + 2 == rec::DotLine.size);
+static_assert(rec::Jump.values + 4 == rec::JumpOnVarNot.size);
+static_assert(rec::Building.p7 == rec::OpcodeWord.size && rec::Building.p8 == rec::Building.p7 + 2 &&
+              rec::Building.box == rec::Building.p8 + 2 && rec::Building.height == rec::Building.box + rec::Point.size &&
+              rec::Building.width == rec::Building.height + 2 && rec::Building.length == rec::Building.width + 2 &&
+              rec::Building.length + 2 == rec::Building.size);
+static_assert(rec::RoadMoveTo.width == rec::OpcodeWord.size && rec::RoadMoveTo.point == rec::RoadMoveTo.width + 2 &&
+              rec::RoadMoveTo.point + rec::Point.size == rec::RoadMoveTo.size);
+static_assert(rec::OpcodeWord.size + 2 * static_cast<int32_t>(std::size(rec::RunwayCall.words)) == rec::RunwayCall.size);
+static_assert(rec::RefPoint.scale + 4 == rec::RefPoint.lat &&
+              rec::RefPoint.lon == rec::RefPoint.lat + rec::PlacementLatLength &&
+              rec::RefPoint.alt == rec::RefPoint.lon + rec::PlacementLonLength &&
+              rec::RefPoint.alt + rec::PlacementAltLength <= rec::RefPoint.size);
 
 // Brightness: the dispatcher reads the value itself; a missing word reads 0.
-void CompileBrightness(uint8_t opcode) { PutOpcodeValue(opcode, Dec16(Token[1])); }
+void CompileBrightness(uint8_t opcode) { PutValueRecord(opcode, Dec16(Token[1])); }
 
 namespace {
 
@@ -79,47 +83,47 @@ void CompileRefPoint(uint8_t opcode) {
         return;
     }
     ScalePair pair = EncodeScale(scale);
-    int32_t start = AbsPtr;
+    BeginRecord();
     PutJumpHead(opcode, Token[5]);
-    PutZeros(rec::RefPointScale - rec::JumpSize);
+    PutZeros(rec::RefPoint.scale - rec::Jump.size);
     PutWord(pair.fraction);
     PutWord(pair.integer);
-    ZeroIfRejected(WriteLat(Token[1], rec::PlacementUnit), 6);
-    ZeroIfRejected(WriteLon(Token[2], rec::PlacementUnit), 6);
-    ZeroIfRejected(WriteAlt(Token[3], rec::PlacementUnit), 4);
-    PutZeros(rec::RefPointSize - rec::RefPointAlt - 4);
-    AbsPtr = start + rec::RefPointSize;
+    ZeroIfRejected(WriteLat(Token[1], rec::PlacementUnit), rec::PlacementLatLength);
+    ZeroIfRejected(WriteLon(Token[2], rec::PlacementUnit), rec::PlacementLonLength);
+    ZeroIfRejected(WriteAlt(Token[3], rec::PlacementUnit), rec::PlacementAltLength);
+    PutZeros(rec::RefPoint.size - rec::RefPoint.alt - rec::PlacementAltLength);
+    EndRecord(rec::RefPoint.size);
 }
 
 // RotatedCall x y z tag: a call with three rotation angles, 10 bytes.
 void CompileRotatedCall(uint8_t opcode) {
     if (MissingParameter({"x-rotation", "y-rotation", "z-rotation", "call target"})) return;
-    int32_t start = AbsPtr;
+    BeginRecord();
     PutJumpHead(opcode, Token[4]);
-    for (int axis = 1; axis <= 3; ++axis) ZeroIfRejected(WriteDeg(Token[axis]), 2);
-    AbsPtr = start + rec::RotatedCallSize;
+    for (int axis = 1; axis <= 3; ++axis) ZeroIfRejected(WriteDeg(Token[axis]), rec::AngleSize);
+    EndRecord(rec::RotatedCall.size);
 }
 
 // DotLine from-dE from-dA from-dN to-dE to-dA to-dN dots: 16 bytes.
 void CompileDotLine(uint8_t opcode) {
     if (MissingParameter({"from dE", "from dA", "from dN", "to dE", "to dA", "to dN", "dot #"}))
         return;
-    SeekOut(AbsPtr);
-    PutWord(opcode);
+    BeginRecord();
+    PutOpcode(opcode);
     PutTokenTriple(1);
     PutTokenTriple(4);
     PutWord(static_cast<uint16_t>(Dec16(Token[7])));
-    AbsPtr += rec::DotLineSize;
+    EndRecord(rec::DotLine.size);
 }
 
 // JumpOnVarNot type value tag: a jump on a variable's value, 8 bytes.
 void CompileJumpOnVarNot(uint8_t opcode) {
     if (MissingParameter({"Var Type", "Var Value", "Jump Target"})) return;
-    int32_t start = AbsPtr;
+    BeginRecord();
     PutJumpHead(opcode, Token[3]);
     PutWord(static_cast<uint16_t>(Dec16(Token[1])));
     PutWord(static_cast<uint16_t>(Dec16(Token[2])));
-    AbsPtr = start + rec::JumpOnVarNotSize;
+    EndRecord(rec::JumpOnVarNot.size);
 }
 
 // Building dE dA dN height width length [p7 [p8]]: a box building, 18 bytes.
@@ -127,35 +131,36 @@ void CompileBuilding(uint8_t opcode) {
     if (MissingParameter({"dE", "dA", "dN", "dHeight", "dN-S Width", "dE-W Length"})) return;
     bool hasSeventh = !IsEmpty(Token[7]);
     int16_t seventh = hasSeventh ? Dec16(Token[7]) : 0;
-    int16_t eighth = (hasSeventh && !IsEmpty(Token[8])) ? Dec16(Token[8]) : rec::BuildingP8Default;
-    SeekOut(AbsPtr);
-    PutWord(opcode);
+    int16_t eighth = (hasSeventh && !IsEmpty(Token[8])) ? Dec16(Token[8]) : rec::Building.p8Default;
+    BeginRecord();
+    PutOpcode(opcode);
     PutWord(static_cast<uint16_t>(seventh));
     PutWord(static_cast<uint16_t>(eighth));
     PutTokenTriple(1);
     PutTokenTriple(4);
-    AbsPtr += rec::BuildingSize;
+    EndRecord(rec::Building.size);
 }
 
 // RunwayCall: a fixed 10-byte record; words on the line are ignored.
 void CompileRunwayCall(uint8_t opcode) {
-    SeekOut(AbsPtr);
-    PutWord(opcode);
-    for (uint16_t value : rec::RunwayCallWords) PutWord(value);
-    AbsPtr += rec::RunwayCallSize;
+    BeginRecord();
+    PutOpcode(opcode);
+    for (uint16_t value : rec::RunwayCall.words) PutWord(value);
+    EndRecord(rec::RunwayCall.size);
 }
 
 // Binary hex...: one byte per parameter, up to the first word that does not
-// begin with a hexadecimal digit.
+// begin with a hexadecimal digit; each byte ends as a record of its own, so
+// that the bytes before a bad word stay written.
 void CompileBinary(uint8_t) {
-    SeekOut(AbsPtr);
+    BeginRecord();
     for (int i = 1; i < MaxTokens && !IsEmpty(Token[i]); ++i) {
         if (!std::isxdigit(static_cast<unsigned char>(Token[i][0]))) {
             FatalError("Syntax error : invalid value %s", Token[i]);
             return;
         }
         PutByte(static_cast<uint8_t>(HexValue(Token[i])));
-        AbsPtr += 1;
+        EndRecord(1);
     }
 }
 
@@ -163,10 +168,10 @@ void CompileBinary(uint8_t) {
 // taxiway stroke, 10 bytes.
 void CompileRoadMoveTo(uint8_t opcode) {
     if (MissingParameter({"delta E", "delta A", "delta N", "delta W"})) return;
-    SeekOut(AbsPtr);
-    PutWord(opcode);
+    BeginRecord();
+    PutOpcode(opcode);
     int16_t east = Dec16(Token[1]), alt = Dec16(Token[2]), north = Dec16(Token[3]);  // read in order
     PutWord(static_cast<uint16_t>(Dec16(Token[4])));
     PutTriple(east, alt, north);
-    AbsPtr += rec::RoadMoveToSize;
+    EndRecord(rec::RoadMoveTo.size);
 }

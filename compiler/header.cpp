@@ -98,7 +98,7 @@ void CompileSection(uint8_t) {
     if (length < 0) return;
     SecPtr = AbsPtr;
     PatchLong(SectionSlot(n), SecPtr);
-    AbsPtr += length;
+    EndRecord(length);
 }
 
 int32_t SectionSlot(int section) { return rec::SectionSlot(section); }

@@ -8,6 +8,12 @@
 #include "records.h"
 #include "vistac.h"
 
+// A FarJump is the opcode byte, the position, the range byte and the distance.
+static_assert(rec::FarJump.lat == 1 &&
+              rec::FarJump.lon == rec::FarJump.lat + rec::UnitLength(rec::LatUnits, rec::FarJump.latUnit) &&
+              rec::FarJump.range == rec::FarJump.lon + rec::UnitLength(rec::LonUnits, rec::FarJump.lonUnit) &&
+              rec::FarJump.distance == rec::FarJump.range + 1 && rec::FarJump.distance + 2 == rec::FarJump.size);
+
 namespace {
 
 constexpr uint32_t MaxDistance = 65535; // the field has 16 bits
@@ -83,18 +89,18 @@ void CheckFarJumpParameters() {
 // Writes a 12-byte FarJump record: opcode, position, range byte and the
 // reference to the tag in parameter 4. A rejected position leaves its field 0.
 void PutFarJump(uint8_t opcode, uint8_t rangeByte) {
-    static const uint8_t blank[rec::FarJumpSize - 1] = {};
-    SeekOut(AbsPtr);
+    static const uint8_t blank[rec::FarJump.size - 1] = {};
+    BeginRecord();
     PutByte(opcode);
     PutBytes(blank, sizeof blank);
-    SeekOut(AbsPtr + rec::FarJumpLat);
-    WriteLat(Token[1], rec::FarJumpLatUnit);
-    SeekOut(AbsPtr + rec::FarJumpLon);
-    WriteLon(Token[2], rec::FarJumpLonUnit);
-    SeekOut(AbsPtr + rec::FarJumpRange);
+    SeekOut(AbsPtr + rec::FarJump.lat);
+    WriteLat(Token[1], rec::FarJump.latUnit);
+    SeekOut(AbsPtr + rec::FarJump.lon);
+    WriteLon(Token[2], rec::FarJump.lonUnit);
+    SeekOut(AbsPtr + rec::FarJump.range);
     PutByte(rangeByte);
-    AddJumpRef(AbsPtr, rec::FarJumpDistance, Token[4]);
-    AbsPtr += rec::FarJumpSize;
+    AddJumpRef(AbsPtr, rec::FarJump.distance, Token[4]);
+    EndRecord(rec::FarJump.size);
 }
 
 
@@ -170,9 +176,9 @@ void CompileJump(uint8_t opcode) {
         FatalError("Syntax error : %s parameter 1 missing", Token[0]);
         return;
     }
-    int32_t start = AbsPtr;
-    PutOpcodeValue(opcode, 0);             // a record of rec::JumpSize
-    AddJumpRef(start, rec::JumpDistance, Token[1]);
+    BeginRecord();
+    PutJumpHead(opcode, Token[1]);
+    EndRecord(rec::Jump.size);
 }
 
 // FarJump <lat> <lon> <km> <tag>: the opcode follows from the range, and the

@@ -9,10 +9,12 @@
 #include "vistac.h"
 
 // The small records are written field by field, in the order of their layouts.
-static_assert(rec::ValueAt == rec::OpcodeSize && rec::ValueAt + 2 == rec::ValueSize);
-static_assert(rec::TripleAt == rec::OpcodeSize && rec::TripleAt + 6 == rec::TripleSize);
-static_assert(rec::ColorAt == rec::OpcodeSize && rec::ColorAt + 2 == rec::ColorSize);
-static_assert(rec::JumpDistance == rec::OpcodeSize && rec::JumpDistance + 2 == rec::JumpSize);
+static_assert(rec::Value.value == rec::OpcodeWord.size && rec::Value.value + 2 == rec::Value.size);
+static_assert(rec::Triple.values == rec::OpcodeWord.size && rec::Triple.values + 6 == rec::Triple.size);
+static_assert(rec::Color.color == rec::OpcodeWord.size && rec::Color.color + 2 == rec::Color.size);
+static_assert(rec::Jump.distance == rec::OpcodeWord.size && rec::Jump.distance + 2 == rec::Jump.size &&
+              rec::Jump.values == rec::Jump.size);
+static_assert(rec::Stop.size == 1);
 
 namespace {
 
@@ -44,47 +46,17 @@ int CompileObjectCommand() {
     return CompileStatement(first) ? 1 : 0;
 }
 
-void SyntaxError() { FatalError("Syntax error %s", Token[0]); }
-
-int FirstMissingParameter(int first, int count) {
-    for (int token = first; token < first + count; ++token)
-        if (IsEmpty(Token[token])) return token;
-    return 0;
-}
-
-bool MissingParameter(std::initializer_list<const char*> labels, int first, int shift) {
-    int token = FirstMissingParameter(first, static_cast<int>(labels.size()));
-    if (token == 0) return false;
-    const char* label = labels.begin()[token - first];
-    if (IsEmpty(label))
-        FatalError("Syntax error : %s parameter %d missing", Token[0], token + shift);
-    else
-        FatalError("Syntax error : %s parameter %d (%s) missing", Token[0], token + shift, label);
-    return true;
-}
-
-void PutOpcode(uint8_t opcode) {
-    SeekOut(AbsPtr);
-    PutByte(opcode);
-    PutByte(0);
-    AbsPtr += rec::OpcodeSize;
-}
-
-void PutOpcodeValue(uint8_t opcode, int16_t value) {
-    SeekOut(AbsPtr);
-    PutByte(opcode);
-    PutByte(0);
-    PutWord(static_cast<uint16_t>(value));
-    AbsPtr += rec::ValueSize;
+// Surface, EndSurface, Return and the others: the opcode word alone.
+void CompileOpcode(uint8_t opcode) {
+    BeginRecord();
+    PutOpcode(opcode);
+    EndRecord(rec::OpcodeWord.size);
 }
 
 void PutJumpHead(uint8_t opcode, const char* tag) {
-    SeekOut(AbsPtr);
-    PutByte(opcode);
-    PutByte(0);
+    PutOpcode(opcode);
     PutWord(0);                         // the distance, filled by the tag line
-    AddJumpRef(AbsPtr, rec::JumpDistance, tag);
-    SeekOut(AbsPtr + rec::JumpSize);
+    AddJumpRef(AbsPtr, rec::Jump.distance, tag);
 }
 
 // Writes parameters first to first + 2 as 16-bit decimal values, read in
@@ -99,22 +71,29 @@ void PutTokenTriple(int first) {
 // <keyword> a b c: the opcode and three decimal 16-bit values, 8 bytes.
 void CompileTriple(uint8_t opcode) {
     if (MissingParameter({"", "", ""})) return;
-    SeekOut(AbsPtr);
-    PutByte(opcode);
-    PutByte(0);
+    BeginRecord();
+    PutOpcode(opcode);
     PutTokenTriple(1);
-    AbsPtr += rec::TripleSize;
+    EndRecord(rec::Triple.size);
 }
 
 // <keyword> n: the opcode and a decimal point number, 4 bytes.
 void CompilePointRef(uint8_t opcode) {
     if (MissingParameter({""})) return;
-    PutOpcodeValue(opcode, Dec16(Token[1]));
+    PutValueRecord(opcode, Dec16(Token[1]));
 }
 
 // Stop: a single 0 byte.
 void CompileStop() {
-    SeekOut(AbsPtr);
-    PutByte(0);
-    AbsPtr += rec::StopSize;
+    BeginRecord();
+    PutByte(rec::Stop.opcode);
+    EndRecord(rec::Stop.size);
+}
+
+// MoveToPt, DrawToPt, Brightness: the opcode word and one value.
+void PutValueRecord(uint8_t opcode, int16_t value) {
+    BeginRecord();
+    PutOpcode(opcode);
+    PutWord(static_cast<uint16_t>(value));
+    EndRecord(rec::Value.size);
 }

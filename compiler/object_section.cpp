@@ -31,7 +31,7 @@ void CompileLatRange() {
     }
     RangePtr[RangeNum] = AbsPtr + rec::LatRange.pointer;
     static const uint8_t blank[rec::LatRange.size - 1] = {};
-    SeekOut(AbsPtr);
+    BeginRecord();
     PutByte(rec::LatRange.opcode);
     PutBytes(blank, sizeof blank);      // a rejected latitude leaves its field 0
     SeekOut(AbsPtr + rec::LatRangeFirst);
@@ -39,7 +39,7 @@ void CompileLatRange() {
     SeekOut(AbsPtr + rec::LatRangeSecond);
     WriteLat(Token[2], rec::LatRangeUnit);
     RangeNum += 1;
-    AbsPtr += rec::LatRange.size;
+    EndRecord(rec::LatRange.size);
 }
 
 // ":": opens the range object of the next LatRange entry; a polygon still

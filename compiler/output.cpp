@@ -1,5 +1,5 @@
-// The output layer: every byte of the scenery file and every console line
-// goes through here.
+// The output layer: every byte of the scenery file goes through here (the
+// console lines go through console.cpp).
 //
 // The file is written front to back, with patches behind the write position.
 // The newest bytes stay in a window in memory, so that records, and patches
@@ -10,10 +10,8 @@
 // go to small chunks of the file read back into memory and written out once
 // at the end, or when too many are held.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,12 +21,6 @@
 
 #include "safe_files.h"
 #include "vistac.h"
-
-std::string* ConsoleSink = nullptr;     // set while the console is captured
-std::string* DiagnosticSink = nullptr;  // set while diagnostics are captured
-long ErrorCount = 0;                    // error lines printed in this run
-long WarningCount = 0;                  // warning lines printed in this run
-bool ConsoleLost = false;               // standard output could not be written
 
 namespace {
 
@@ -151,202 +143,6 @@ void SlideWindow() {
     WindowStart += static_cast<int64_t>(drop);
     WindowUsed = WindowKeep;
 }
-
-// Appends text to out, as far as it fits.
-void Append(char* out, size_t capacity, size_t& used, const char* text, size_t length) {
-    length = std::min(length, capacity - 1 - used);
-    std::memcpy(out + used, text, length);
-    used += length;
-}
-
-// Appends a number in decimal.
-void AppendNumber(char* out, size_t capacity, size_t& used, long value) {
-    char number[24];
-    char* digits = number + sizeof number;
-    auto magnitude = value < 0 ? 0 - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-    do *--digits = static_cast<char>('0' + magnitude % 10); while ((magnitude /= 10) != 0);
-    if (value < 0) *--digits = '-';
-    Append(out, capacity, used, digits, static_cast<size_t>(number + sizeof number - digits));
-}
-
-// Formats as vsnprintf does, in one pass for the conversions the messages
-// use (%s, %d, %ld, %%); any other conversion goes to vsnprintf. The text
-// between conversions is copied a run at a time.
-size_t Format(char* out, size_t capacity, const char* format, va_list args) {
-    va_list again;
-    va_copy(again, args);
-    size_t used = 0;
-    const char* p = format;
-    const char* const end = format + std::strlen(format);
-    for (;;) {
-        const char* percent = static_cast<const char*>(std::memchr(p, '%', static_cast<size_t>(end - p)));
-        Append(out, capacity, used, p, static_cast<size_t>((percent ? percent : end) - p));
-        if (!percent) break;
-        p = percent + 1;
-        if (*p == 's') {
-            const char* text = va_arg(args, const char*);
-            Append(out, capacity, used, text, std::strlen(text));
-        } else if (*p == 'd') {
-            AppendNumber(out, capacity, used, va_arg(args, int));
-        } else if (p[0] == 'l' && p[1] == 'd') {
-            AppendNumber(out, capacity, used, va_arg(args, long));
-            ++p;
-        } else if (*p == '%') {
-            Append(out, capacity, used, "%", 1);
-        } else {
-            int length = std::vsnprintf(out, capacity, format, again);
-            va_end(again);
-            return length < 0 ? 0 : std::min(static_cast<size_t>(length), capacity - 1);
-        }
-        ++p;
-    }
-    va_end(again);
-    out[used] = '\0';
-    return used;
-}
-
-// Console lines bound for stdout wait in a block and go out in large writes,
-// or after each line while a person watches the console.
-constexpr size_t MessageSize = 4 * LineSize;   // the longest line formatted
-char ConsoleBlock[size_t{1} << 20];
-size_t ConsoleUsed = 0;
-
-bool ConsoleWatched() {
-    static const bool watched = ::isatty(STDOUT_FILENO) != 0;
-    return watched;
-}
-
-// Sends a console line of `size` bytes, at most MessageSize, to the
-// console or the capture.
-void SayText(const char* text, size_t size) {
-    if (ConsoleSink) {
-        ConsoleSink->append(text, size);
-        return;
-    }
-    if (sizeof ConsoleBlock - ConsoleUsed < MessageSize) FlushConsole();
-    std::memcpy(ConsoleBlock + ConsoleUsed, text, size);
-    ConsoleUsed += size;
-    if (ConsoleWatched()) FlushConsole();
-}
-
-// Formats a console line and sends it to the console or the capture.
-void SayList(const char* format, va_list args) {
-    if (ConsoleSink) {
-        char text[MessageSize];
-        return SayText(text, Format(text, sizeof text, format, args));
-    }
-    if (sizeof ConsoleBlock - ConsoleUsed < MessageSize) FlushConsole();
-    ConsoleUsed += Format(ConsoleBlock + ConsoleUsed, MessageSize, format, args);
-    if (ConsoleWatched()) FlushConsole();
-}
-
-// Sends "<source>:<line>: <severity>: <text>" (no line when `line` is 0, and
-// then `file` names the file) to standard error or its capture.
-void Diagnostic(const char* file, int32_t line, const char* severity, const char* text) {
-    std::string diagnostic = file;
-    if (line > 0) diagnostic += ":" + std::to_string(line);
-    diagnostic = diagnostic + ": " + severity + ": " + text + "\n";
-    if (DiagnosticSink)
-        *DiagnosticSink += diagnostic;
-    else
-        std::fwrite(diagnostic.data(), 1, diagnostic.size(), stderr);
-}
-
-// Prints "\rError at Line <line> : <text>\r\n" and counts it.
-void ErrorList(int32_t line, const char* format, va_list args) {
-    char text[3 * LineSize];
-    Format(text, sizeof text, format, args);
-    ErrorCount += 1;
-    if (Options.gnuDiagnostics) return Diagnostic(SourceName.c_str(), line, "error", text);
-    Say("\rError at Line %ld : %s\r\n", static_cast<long>(line), text);
-}
-
-}  // namespace
-
-// A console that cannot be written (a closed pipe, a full disk) is given up
-// on: the run goes on without it and ends with exit status 1.
-void ResetConsole() {
-    ErrorCount = 0;
-    WarningCount = 0;
-    ConsoleLost = false;
-}
-
-void FlushConsole() {
-    if (!ConsoleLost && ConsoleUsed > 0 && std::fwrite(ConsoleBlock, 1, ConsoleUsed, stdout) != ConsoleUsed)
-        ConsoleLost = true;
-    ConsoleUsed = 0;
-    if (!ConsoleLost && std::fflush(stdout) != 0) ConsoleLost = true;
-}
-
-void Say(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    SayList(format, args);
-    va_end(args);
-}
-
-void Echo(const char* format, ...) {
-    if (Options.quiet) return;
-    va_list args;
-    va_start(args, format);
-    SayList(format, args);
-    va_end(args);
-}
-
-// The echo of a tag line, put together by hand: a source may have one on
-// every line, and Format spends about 260 instructions on it. On the
-// benchmark's jump-heavy source this saves an eighth of the compiler's
-// instructions (callgrind, 307 million before).
-void EchoJumpTag(const char* tag) {
-    if (Options.quiet) return;
-    static constexpr char lead[] = "\rLine ";
-    static constexpr char middle[] = " : Jump tag ";
-    char text[MessageSize];
-    size_t used = 0;
-    Append(text, sizeof text, used, lead, sizeof lead - 1);
-    AppendNumber(text, sizeof text, used, static_cast<long>(LineNum));
-    Append(text, sizeof text, used, middle, sizeof middle - 1);
-    Append(text, sizeof text, used, tag, std::strlen(tag));
-    Append(text, sizeof text, used, "\r\n", 2);
-    SayText(text, used);
-}
-
-void FileError(const char* lead, const char* file, const char* text) {
-    ErrorCount += 1;
-    if (Options.gnuDiagnostics) return Diagnostic(file, 0, "error", text);
-    Say("%s%s %s", lead, file, text);
-}
-
-// "\rWarning at Line <LineNum> : <text>\r\n", or its diagnostic line.
-void WarningLine(const char* text) {
-    WarningCount += 1;
-    if (Options.gnuDiagnostics) return Diagnostic(SourceName.c_str(), LineNum, "warning", text);
-    Say("\rWarning at Line %ld : %s\r\n", static_cast<long>(LineNum), text);
-}
-
-void LineError(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    ErrorList(LineNum, format, args);
-    va_end(args);
-}
-
-void ErrorAtLine(int32_t line, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    ErrorList(line, format, args);
-    va_end(args);
-}
-
-void FatalError(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    ErrorList(LineNum, format, args);
-    va_end(args);
-    Fail = 1;
-}
-
-namespace {
 
 // An empty window at the start of the file just opened.
 void StartWindow() {

@@ -13,11 +13,11 @@
 #include "vistac.h"
 
 // The list heads are written field by field, in the order of their layouts.
-static_assert(rec::PointListFirst == rec::OpcodeSize && rec::PointListCount == rec::PointListFirst + 2 &&
-              rec::PointListCount + 2 == rec::PointListHead);
-static_assert(rec::PolyCount == rec::OpcodeSize && rec::PolyVector == rec::PolyCount + 2);
-static_assert(rec::VecPolyVector == rec::PolyVector + 6 && rec::VecPolyVector + 6 == rec::VecPolyHead);
-static_assert(rec::PlanePolyDistance == rec::PolyVector + 6 && rec::PlanePolyDistance + 4 == rec::PlanePolyHead);
+static_assert(rec::PointList.first == rec::OpcodeWord.size && rec::PointList.count == rec::PointList.first + 2 &&
+              rec::PointList.count + 2 == rec::PointList.head);
+static_assert(rec::Poly.count == rec::OpcodeWord.size && rec::Poly.fields == rec::Poly.count + 2);
+static_assert(rec::Poly.vecPolyVector == rec::Poly.fields + 6 && rec::Poly.vecPolyVector + 6 == rec::Poly.vecPolyHead);
+static_assert(rec::Poly.planeDistance == rec::Poly.fields + 6 && rec::Poly.planeDistance + 4 == rec::Poly.planeHead);
 
 namespace {
 
@@ -186,7 +186,7 @@ void SetVecPolyVector(Triple oriented, double length, uint64_t count) {
     Triple c = Centre(count);
     Echo("\rLine %ld : Vector Set -- %ddE, %ddA, %ddN ; %dvE, %dvA, %dvN\r\n", static_cast<long>(LineNum),
         c.east, c.alt, c.north, v.east, v.alt, v.north);
-    SeekOut(OpenPtr + (rec::PolyVector - rec::PolyCount));   // the vector behind the count
+    SeekOut(OpenPtr + (rec::Poly.fields - rec::Poly.count));   // the vector behind the count
     PutTriple(c.east, c.alt, c.north);
     PutTriple(v.east, v.alt, v.north);
 }
@@ -197,7 +197,7 @@ void SetPlaneVector(Triple raw, Triple oriented, double length, int p0) {
     int32_t dist = PlaneDistance(raw, p0, length);
     Echo("\rLine %ld : Vector Set -- %dvE, %dvA, %dvN ; Dist = %ld\r\n", static_cast<long>(LineNum), v.east,
         v.alt, v.north, static_cast<long>(dist));
-    SeekOut(OpenPtr + (rec::PolyVector - rec::PolyCount));   // the vector behind the count
+    SeekOut(OpenPtr + (rec::Poly.fields - rec::Poly.count));   // the vector behind the count
     PutTriple(v.east, v.alt, v.north);
     PutLong(dist);
 }
@@ -210,13 +210,12 @@ void SetPlaneVector(Triple raw, Triple oriented, double length, int p0) {
 void CompilePoints(uint8_t opcode) {
     if (MissingParameter({"first point #"})) return;
     int16_t first = Dec16(Token[1]);
-    OpenList(opcode, AbsPtr + rec::PointListCount);
-    SeekOut(AbsPtr);
-    PutByte(opcode);
-    PutByte(0);
+    OpenList(opcode, AbsPtr + rec::PointList.count);
+    BeginRecord();
+    PutOpcode(opcode);
     PutWord(static_cast<uint16_t>(first));
     PutWord(0);
-    AbsPtr += rec::PointListHead;
+    EndRecord(rec::PointList.head);
 }
 
 // VecPoly dE dA dN vE vA vN, or VecPoly auto / -auto: the 16-byte header.
@@ -231,14 +230,13 @@ void CompileVecPoly(uint8_t opcode) {
         vector = {Dec16(Token[4]), Dec16(Token[5]), Dec16(Token[6])};
     }
     AutoVec = mode;
-    OpenList(opcode, AbsPtr + rec::PolyCount);
-    SeekOut(AbsPtr);
-    PutByte(opcode);
-    PutByte(0);
+    OpenList(opcode, AbsPtr + rec::Poly.count);
+    BeginRecord();
+    PutOpcode(opcode);
     PutWord(0);
     PutTriple(centre.east, centre.alt, centre.north);
     PutTriple(vector.east, vector.alt, vector.north);
-    AbsPtr += rec::VecPolyHead;
+    EndRecord(rec::Poly.vecPolyHead);
 }
 
 // TexPoly, TexPoly7a, ShadedPoly, 3DPoly: vE vA vN dist, or auto / -auto:
@@ -259,14 +257,13 @@ void CompilePlanePoly(uint8_t opcode) {
 }
 
 void OpenPlaneList(uint8_t opcode, int16_t east, int16_t alt, int16_t north, int32_t distance) {
-    OpenList(opcode, AbsPtr + rec::PolyCount);
-    SeekOut(AbsPtr);
-    PutByte(opcode);
-    PutByte(0);
+    OpenList(opcode, AbsPtr + rec::Poly.count);
+    BeginRecord();
+    PutOpcode(opcode);
     PutWord(0);
     PutTriple(east, alt, north);
     PutLong(distance);
-    AbsPtr += rec::PlanePolyHead;
+    EndRecord(rec::Poly.planeHead);
 }
 
 // ShadedColor, LineColor, SurfaceColor: one decimal word (low byte, high
@@ -282,12 +279,11 @@ void CompileColor(uint8_t opcode) {
         first = static_cast<uint8_t>(HexValue(Token[1]));   // a word that is not hex gives 0
         second = static_cast<uint8_t>(HexValue(Token[2]));
     }
-    SeekOut(AbsPtr);
-    PutByte(opcode);
-    PutByte(0);
+    BeginRecord();
+    PutOpcode(opcode);
     PutByte(first);
     PutByte(second);
-    AbsPtr += rec::ColorSize;
+    EndRecord(rec::Color.size);
 }
 
 // ---- Continuation lines --------------------------------------------------------
@@ -301,10 +297,10 @@ void CompilePointLine() {
     if (MissingParameter({"delta Alt", "delta North"}, 1, 1) || MissingSlash()) return;
     CheckExtraLineWords(3, "a Points line");
     Triple point = FirstTriple();
-    SeekOut(AbsPtr);
+    BeginRecord();
     PutTriple(point.east, point.alt, point.north);
     StorePoint(CountEntry(), point);
-    AbsPtr += rec::PointEntry;
+    EndRecord(rec::PointList.pointEntry);
 }
 
 // A line of a VecPoints list: a point and its vector, or the closing line.
@@ -318,11 +314,11 @@ void CompileVecPointLine() {
         return;
     CheckExtraLineWords(6, "a VecPoints line");
     Triple point = FirstTriple();
-    SeekOut(AbsPtr);
+    BeginRecord();
     PutTriple(point.east, point.alt, point.north);
     PutTokenTriple(3);
     StorePoint(CountEntry(), point);
-    AbsPtr += rec::VecPointEntry;
+    EndRecord(rec::PointList.vecPointEntry);
 }
 
 // A line of a TexPoly or TexPoly7a list: point number, bitmap X and Y, or
@@ -335,10 +331,10 @@ void CompileTexPointLine() {
     if (MissingParameter({"Bitmap X", "Bitmap Y"}, 1, 1) || MissingSlash()) return;
     CheckExtraLineWords(3, "a TexPoly line");
     Triple entry = FirstTriple();
-    SeekOut(AbsPtr);
+    BeginRecord();
     PutTriple(entry.east, entry.alt, entry.north);
     CountEntry();
-    AbsPtr += rec::TexPointEntry;
+    EndRecord(rec::Poly.texPointEntry);
 }
 
 // A line of point numbers of a VecPoly, ShadedPoly, 3DPoly or TextureWindow
@@ -354,9 +350,9 @@ void CompilePolyLine() {
             return;
         }
         int16_t number = Dec16(Token[i]);
-        SeekOut(AbsPtr);
+        BeginRecord();
         PutWord(static_cast<uint16_t>(number));
-        AbsPtr += rec::PointNumberEntry;
+        EndRecord(rec::Poly.pointNumberEntry);
         uint64_t index = CountEntry();
         if (index < MaxPoints) PolyPoint[index] = number;  // only the first 1000 are kept
     }

@@ -4,9 +4,9 @@
 #include "vistac.h"
 
 void PutEndByte() {
-    SeekOut(AbsPtr);
+    BeginRecord();
     PutByte(0);
-    AbsPtr += 1;
+    EndRecord(1);
 }
 
 void CloseRangeList() {

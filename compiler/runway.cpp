@@ -9,6 +9,13 @@
 #include "records.h"
 #include "vistac.h"
 
+// The opening statement writes the fields one behind the other, in the
+// order of the record's layout.
+static_assert(rec::Runway.lat == rec::OpcodeWord.size && rec::Runway.lon == rec::Runway.lat + rec::PlacementLatLength &&
+              rec::Runway.alt == rec::Runway.lon + rec::PlacementLonLength &&
+              rec::Runway.heading == rec::Runway.alt + rec::PlacementAltLength + 2 &&
+              rec::Runway.defaultsAt == rec::Runway.heading + rec::AngleSize);
+
 namespace {
 
 using rec::WordCode;
@@ -79,7 +86,7 @@ void PutApproachLights(const char* value) {
     PutByte(static_cast<uint8_t>(code < 0 ? 0 : code));
 }
 
-void PutSlope(const char* value) { ZeroIfRejected(WriteDeg(value), 2); }
+void PutSlope(const char* value) { ZeroIfRejected(WriteDeg(value), rec::AngleSize); }
 
 // The writer of each kind of field value.
 void PutValue(rec::RunwayValue kind, const char* value) {
@@ -122,15 +129,15 @@ void CompileRunway(uint8_t opcode) {
     if (MissingParameter({"Lat", "Lon", "Alt", "Hdg"})) return;
     OpenCommand = opcode;
     OpenPtr = AbsPtr;
-    SeekOut(AbsPtr);
-    PutWord(opcode);
-    ZeroIfRejected(WriteLat(Token[1], rec::PlacementUnit), 6);
-    ZeroIfRejected(WriteLon(Token[2], rec::PlacementUnit), 6);
-    ZeroIfRejected(WriteAlt(Token[3], rec::PlacementUnit), 4);
+    BeginRecord();
+    PutOpcode(opcode);
+    ZeroIfRejected(WriteLat(Token[1], rec::PlacementUnit), rec::PlacementLatLength);
+    ZeroIfRejected(WriteLon(Token[2], rec::PlacementUnit), rec::PlacementLonLength);
+    ZeroIfRejected(WriteAlt(Token[3], rec::PlacementUnit), rec::PlacementAltLength);
     PutWord(0);
-    ZeroIfRejected(WriteDeg(Token[4]), 2);
+    ZeroIfRejected(WriteDeg(Token[4]), rec::AngleSize);
     PutBytes(rec::RunwayDefaults, sizeof rec::RunwayDefaults);
-    AbsPtr += rec::RunwaySize;
+    EndRecord(rec::Runway.size);
 }
 
 // One line of an open runway: a closing line, or a sub-statement that patches

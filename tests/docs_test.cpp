@@ -328,7 +328,7 @@ void ExpectFieldOf(const rec::Statement& row, const std::string& example) {
     Placed placed = PlaceOf(Place::Runway, row, example);
     Bytes plain = ObjectBytes(CompileWith(placed.before + placed.after, false));
     Bytes set = ObjectBytes(CompileWith(placed.Source(example), false));
-    ASSERT_GE(plain.size(), size_t(rec::RunwaySize));
+    ASSERT_GE(plain.size(), size_t(rec::Runway.size));
     ASSERT_EQ(set.size(), plain.size());
     const rec::RunwayField& field = rec::RunwayFields[row.opcode];
     std::istringstream words(example);
@@ -336,7 +336,7 @@ void ExpectFieldOf(const rec::Statement& row, const std::string& example) {
     words >> keyword >> end;
     int32_t offset = field.selectsEnd && end != rec::NearWord ? field.farOffset : field.nearOffset;
     bool changed = false;
-    for (int32_t at = 0; at < rec::RunwaySize; ++at) {
+    for (int32_t at = 0; at < rec::Runway.size; ++at) {
         if (plain[static_cast<size_t>(at)] == set[static_cast<size_t>(at)]) continue;
         changed = true;
         EXPECT_TRUE(at >= offset && at < offset + row.size) << "byte " << at << " changed";

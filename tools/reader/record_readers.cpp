@@ -126,7 +126,7 @@ void AddNumbers(const RecordView& r, PackedStatement& s, Offset from, std::initi
 }
 
 // The jump of a record with a distance field.
-void AddDistance(const RecordView& r, PackedStatement& s) { AddJump(s, r.start, r.U16(rec::JumpDistance)); }
+void AddDistance(const RecordView& r, PackedStatement& s) { AddJump(s, r.start, r.U16(rec::Jump.distance)); }
 
 // The range in km that FarJump turns into this opcode and range byte (half
 // the range, in its class of opcode), or 0 when there is none; the fixed
@@ -156,18 +156,18 @@ bool FarJumpShape(const RecordView& r, Shape& s) {
         return false;
     }
     s.length = r.Size();
-    if (FarJumpKilometres(r.U8(0), r.U8(rec::FarJumpRange))) s.keyword = "FarJump";
+    if (FarJumpKilometres(r.U8(0), r.U8(rec::FarJump.range))) s.keyword = "FarJump";
     return true;
 }
 
 // Points, VecPoints: a head, then as many entries as its count says.
 bool PointListShape(const RecordView& r, Shape& s) {
-    return OpcodeWord(r, s) && ListFits(r, s, r.U16(rec::PointListCount));
+    return OpcodeWord(r, s) && ListFits(r, s, r.U16(rec::PointList.count));
 }
 
 // The polygons: a head, then as many point entries as its count says.
 bool PolyShape(const RecordView& r, Shape& s) {
-    return OpcodeWord(r, s) && ListFits(r, s, r.U16(rec::PolyCount));
+    return OpcodeWord(r, s) && ListFits(r, s, r.U16(rec::Poly.count));
 }
 
 // Runway: its fixed size; its sub-statements end with a "/" line.
@@ -180,8 +180,8 @@ bool RunwayShape(const RecordView& r, Shape& s) {
 // RunwayCall: only its fixed bytes.
 bool RunwayCallShape(const RecordView& r, Shape& s) {
     bool fixed = r.Fits(r.Size()) && r.U8(0) == r.row.opcode && r.U8(1) == 0;
-    for (size_t i = 0; fixed && i < std::size(rec::RunwayCallWords); ++i)
-        fixed = r.U16(rec::OpcodeSize + 2 * i) == rec::RunwayCallWords[i];
+    for (size_t i = 0; fixed && i < std::size(rec::RunwayCall.words); ++i)
+        fixed = r.U16(rec::OpcodeWord.size + 2 * i) == rec::RunwayCall.words[i];
     if (!fixed) {
         s.misfit = Shape::Misfit::NotFixed;
         return false;
@@ -196,10 +196,10 @@ bool RunwayCallShape(const RecordView& r, Shape& s) {
 void NoWords(const RecordView&, PackedStatement&) {}
 
 // MoveToPt, DrawToPt, Brightness: one 16-bit value.
-void ValueWords(const RecordView& r, PackedStatement& s) { AddNumber(s, "", r.S16(rec::ValueAt)); }
+void ValueWords(const RecordView& r, PackedStatement& s) { AddNumber(s, "", r.S16(rec::Value.value)); }
 
 // MoveTo, LineTo, Dot and the other triples: three 16-bit values.
-void TripleWords(const RecordView& r, PackedStatement& s) { AddNumbers(r, s, rec::TripleAt, {"", "", ""}); }
+void TripleWords(const RecordView& r, PackedStatement& s) { AddNumbers(r, s, rec::Triple.values, {"", "", ""}); }
 
 // Jump, Call16, Call and the other calls: a distance.
 void JumpWords(const RecordView& r, PackedStatement& s) { AddDistance(r, s); }
@@ -207,16 +207,16 @@ void JumpWords(const RecordView& r, PackedStatement& s) { AddDistance(r, s); }
 // The FarJump family: latitude, longitude, range and distance; the range
 // in km when the record is a FarJump, else the range byte.
 void FarJumpWords(const RecordView& r, PackedStatement& s) {
-    uint8_t rangeByte = r.U8(rec::FarJumpRange);
+    uint8_t rangeByte = r.U8(rec::FarJump.range);
     int km = FarJumpKilometres(r.U8(0), rangeByte);
-    AddLat(s, "lat", r.image, r.At(rec::FarJumpLat), rec::FarJumpLatUnit);
-    AddLon(s, "lon", r.image, r.At(rec::FarJumpLon), rec::FarJumpLonUnit);
+    AddLat(s, "lat", r.image, r.At(rec::FarJump.lat), rec::FarJump.latUnit);
+    AddLon(s, "lon", r.image, r.At(rec::FarJump.lon), rec::FarJump.lonUnit);
     if (km) {
         s.AddWord("range", std::to_string(km), std::to_string(km) + "km");
     } else {
         AddHex(s, "range", rangeByte);
     }
-    AddJump(s, r.start, r.U16(rec::FarJumpDistance));
+    AddJump(s, r.start, r.U16(rec::FarJump.distance));
 }
 
 // The name word of a name field at `at`, quoted; a problem when no word gives it.
@@ -229,11 +229,11 @@ void AddNameField(const RecordView& r, PackedStatement& s, Offset at) {
 
 // Bitmap name [p2] [p3] [p4]: trailing parameters at their defaults are left out.
 void BitmapWords(const RecordView& r, PackedStatement& s) {
-    RequireZero(r, s, rec::OpcodeSize, rec::BitmapP2 - rec::OpcodeSize);
-    RequireZero(r, s, rec::BitmapName + rec::NameFieldSize, 2);
-    AddNameField(r, s, rec::BitmapName);
-    int16_t values[3] = {r.S16(rec::BitmapP2), r.S16(rec::BitmapP3), r.S16(rec::BitmapP4)};
-    const int16_t defaults[3] = {0, 0, rec::BitmapP4Default};
+    RequireZero(r, s, rec::OpcodeWord.size, rec::Bitmap.p2 - rec::OpcodeWord.size);
+    RequireZero(r, s, rec::Bitmap.name + rec::NameFieldSize, 2);
+    AddNameField(r, s, rec::Bitmap.name);
+    int16_t values[3] = {r.S16(rec::Bitmap.p2), r.S16(rec::Bitmap.p3), r.S16(rec::Bitmap.p4)};
+    const int16_t defaults[3] = {0, 0, rec::Bitmap.p4Default};
     const std::string_view labels[3] = {"p2", "p3", "p4"};
     bool trailing[3];                   // this one and all behind it at their defaults
     for (int i = 2; i >= 0; --i) trailing[i] = values[i] == defaults[i] && (i == 2 || trailing[i + 1]);
@@ -242,33 +242,33 @@ void BitmapWords(const RecordView& r, PackedStatement& s) {
 
 // Palette name: the name field and a 0 word.
 void PaletteWords(const RecordView& r, PackedStatement& s) {
-    RequireZero(r, s, rec::PaletteName + rec::NameFieldSize, 2);
-    AddNameField(r, s, rec::PaletteName);
+    RequireZero(r, s, rec::Palette.name + rec::NameFieldSize, 2);
+    AddNameField(r, s, rec::Palette.name);
 }
 
 // SetVar var value: two hexadecimal words.
 void SetVarWords(const RecordView& r, PackedStatement& s) {
-    AddHex(s, "var", r.U16(rec::SetVarVar));
-    AddHex(s, "value", r.U16(rec::SetVarValue));
+    AddHex(s, "var", r.U16(rec::SetVar.var));
+    AddHex(s, "value", r.U16(rec::SetVar.value));
 }
 
 // VarRangeJump type min max tag.
 void VarRangeJumpWords(const RecordView& r, PackedStatement& s) {
-    AddNumbers(r, s, rec::JumpValues, {"type", "min", "max"});
+    AddNumbers(r, s, rec::Jump.values, {"type", "min", "max"});
     AddDistance(r, s);
 }
 
 // VecRangeJump vE vA vN range tag, the range 32-bit.
 void VecRangeJumpWords(const RecordView& r, PackedStatement& s) {
-    AddNumbers(r, s, rec::JumpValues, {"vE", "vA", "vN"});
-    AddNumber(s, "range", r.S32(rec::VecRangeJumpRange));
+    AddNumbers(r, s, rec::Jump.values, {"vE", "vA", "vN"});
+    AddNumber(s, "range", r.S32(rec::VecRangeJump.range));
     AddDistance(r, s);
 }
 
 // Points, VecPoints: the first point number, then one line per entry.
 void PointListWords(const RecordView& r, PackedStatement& s) {
-    Offset count = r.U16(rec::PointListCount);
-    AddNumber(s, "first", r.S16(rec::PointListFirst));
+    Offset count = r.U16(rec::PointList.count);
+    AddNumber(s, "first", r.S16(rec::PointList.first));
     AddCount(s, static_cast<long long>(count));
     AddNumberLines(r, s, r.Size(), count * r.Entry() / 2, r.Entry() / 2);
 }
@@ -277,7 +277,7 @@ constexpr Offset NumbersPerLine = 16;
 
 // The count of a polygon head.
 Offset PolyCountOf(const RecordView& r, PackedStatement& s) {
-    Offset count = r.U16(rec::PolyCount);
+    Offset count = r.U16(rec::Poly.count);
     AddCount(s, static_cast<long long>(count));
     return count;
 }
@@ -285,8 +285,8 @@ Offset PolyCountOf(const RecordView& r, PackedStatement& s) {
 // VecPoly: centre and vector, then the point numbers.
 void VecPolyWords(const RecordView& r, PackedStatement& s) {
     Offset count = PolyCountOf(r, s);
-    AddNumbers(r, s, rec::PolyVector, {"dE", "dA", "dN"});
-    AddNumbers(r, s, rec::VecPolyVector, {"vE", "vA", "vN"});
+    AddNumbers(r, s, rec::Poly.fields, {"dE", "dA", "dN"});
+    AddNumbers(r, s, rec::Poly.vecPolyVector, {"vE", "vA", "vN"});
     AddNumberLines(r, s, r.Size(), count, NumbersPerLine);
 }
 
@@ -294,8 +294,8 @@ void VecPolyWords(const RecordView& r, PackedStatement& s) {
 // `last`); the count is returned.
 Offset PlanePolyHead(const RecordView& r, PackedStatement& s, std::string_view last) {
     Offset count = PolyCountOf(r, s);
-    AddNumbers(r, s, rec::PolyVector, {"vE", "vA", "vN"});
-    AddNumber(s, last, r.S32(rec::PlanePolyDistance));
+    AddNumbers(r, s, rec::Poly.fields, {"vE", "vA", "vN"});
+    AddNumber(s, last, r.S32(rec::Poly.planeDistance));
     return count;
 }
 
@@ -315,28 +315,28 @@ void TexPolyWords(const RecordView& r, PackedStatement& s) {
 
 // ShadedColor, LineColor, SurfaceColor: two colour bytes.
 void ColorWords(const RecordView& r, PackedStatement& s) {
-    AddHex(s, "", r.U8(rec::ColorAt));
-    AddHex(s, "", r.U8(rec::ColorAt + 1));
+    AddHex(s, "", r.U8(rec::Color.color));
+    AddHex(s, "", r.U8(rec::Color.color + 1));
 }
 
 // RefPoint, RefPoint77: position, altitude, scale and a jump.
 void RefPointWords(const RecordView& r, PackedStatement& s) {
-    constexpr Offset altEnd = rec::RefPointAlt + 4;
-    RequireZero(r, s, rec::JumpSize, rec::RefPointScale - rec::JumpSize);
+    constexpr Offset altEnd = rec::RefPoint.alt + 4;
+    RequireZero(r, s, rec::Jump.size, rec::RefPoint.scale - rec::Jump.size);
     RequireZero(r, s, altEnd, r.Size() - altEnd);
-    AddLat(s, "lat", r.image, r.At(rec::RefPointLat), rec::PlacementUnit);
-    AddLon(s, "lon", r.image, r.At(rec::RefPointLon), rec::PlacementUnit);
-    AddAlt(s, "alt", r.image, r.At(rec::RefPointAlt), rec::PlacementUnit);
-    std::string scale = ScaleText(r.U16(rec::RefPointScale), r.U16(rec::RefPointScale + 2));
+    AddLat(s, "lat", r.image, r.At(rec::RefPoint.lat), rec::PlacementUnit);
+    AddLon(s, "lon", r.image, r.At(rec::RefPoint.lon), rec::PlacementUnit);
+    AddAlt(s, "alt", r.image, r.At(rec::RefPoint.alt), rec::PlacementUnit);
+    std::string scale = ScaleText(r.U16(rec::RefPoint.scale), r.U16(rec::RefPoint.scale + 2));
     if (scale.empty())
-        SetProblem(s, "the scale fields " + HexBytes(r.image.Bytes(r.At(rec::RefPointScale)), 4) + " have no scale");
+        SetProblem(s, "the scale fields " + HexBytes(r.image.Bytes(r.At(rec::RefPoint.scale)), 4) + " have no scale");
     s.AddWord("scale", scale.empty() ? "?" : scale);
     AddDistance(r, s);
 }
 
 // RotatedCall x y z tag: three angles and a call.
 void RotatedCallWords(const RecordView& r, PackedStatement& s) {
-    Offset at = rec::JumpValues;
+    Offset at = rec::Jump.values;
     for (std::string_view axis : {"x", "y", "z"}) {
         AddDeg(s, axis, r.image, r.At(at));
         at += rec::AngleSize;
@@ -346,30 +346,30 @@ void RotatedCallWords(const RecordView& r, PackedStatement& s) {
 
 // DotLine: two points and the number of dots.
 void DotLineWords(const RecordView& r, PackedStatement& s) {
-    AddNumbers(r, s, rec::DotLineFrom, {"from dE", "from dA", "from dN"});
-    AddNumbers(r, s, rec::DotLineTo, {"to dE", "to dA", "to dN"});
-    AddNumber(s, "dots", r.S16(rec::DotLineDots));
+    AddNumbers(r, s, rec::DotLine.from, {"from dE", "from dA", "from dN"});
+    AddNumbers(r, s, rec::DotLine.to, {"to dE", "to dA", "to dN"});
+    AddNumber(s, "dots", r.S16(rec::DotLine.dots));
 }
 
 // JumpOnVarNot type value tag.
 void JumpOnVarNotWords(const RecordView& r, PackedStatement& s) {
-    AddNumbers(r, s, rec::JumpValues, {"type", "value"});
+    AddNumbers(r, s, rec::Jump.values, {"type", "value"});
     AddDistance(r, s);
 }
 
 // Building: the two optional last parameters are left out at their defaults.
 void BuildingWords(const RecordView& r, PackedStatement& s) {
-    AddNumbers(r, s, rec::BuildingBox, {"dE", "dA", "dN", "height", "width", "length"});
-    int16_t seventh = r.S16(rec::BuildingP7), eighth = r.S16(rec::BuildingP8);
-    bool eighthLeftOut = eighth == rec::BuildingP8Default;
+    AddNumbers(r, s, rec::Building.box, {"dE", "dA", "dN", "height", "width", "length"});
+    int16_t seventh = r.S16(rec::Building.p7), eighth = r.S16(rec::Building.p8);
+    bool eighthLeftOut = eighth == rec::Building.p8Default;
     s.AddWord("p7", std::to_string(seventh), {}, eighthLeftOut && seventh == 0);
     s.AddWord("p8", std::to_string(eighth), {}, eighthLeftOut);
 }
 
 // RoadMoveTo, RoadMoveTo2, TaxiMoveTo dE dA dN dW: the width comes first.
 void RoadMoveToWords(const RecordView& r, PackedStatement& s) {
-    AddNumbers(r, s, rec::RoadMoveToPoint, {"dE", "dA", "dN"});
-    AddNumber(s, "dW", r.S16(rec::RoadMoveToWidth));
+    AddNumbers(r, s, rec::RoadMoveTo.point, {"dE", "dA", "dN"});
+    AddNumber(s, "dW", r.S16(rec::RoadMoveTo.width));
 }
 
 // ---- Runway ------------------------------------------------------------------
@@ -401,7 +401,7 @@ struct RunwayFieldAt {
 void AddRunwayField(const RecordView& r, PackedStatement& s, const RunwayFieldAt& at) {
     Offset offset = at.offset;
     auto width = static_cast<size_t>(rec::FieldWidth(at.field->value));
-    bool standard = std::memcmp(r.image.Bytes(r.At(offset)), rec::RunwayDefaults + (offset - rec::RunwayDefaultsAt),
+    bool standard = std::memcmp(r.image.Bytes(r.At(offset)), rec::RunwayDefaults + (offset - rec::Runway.defaultsAt),
                                 width) == 0;
     std::string keyword = at.statement->keyword;
     auto line = [&](std::initializer_list<std::string> values, bool isStandard) {
@@ -476,11 +476,11 @@ struct RunwayLayout {
 // Runway lat lon alt heading, then one sub-statement line per field; the
 // lines that repeat a default are marked standard.
 void RunwayWords(const RecordView& r, PackedStatement& s) {
-    AddLat(s, "lat", r.image, r.At(rec::RunwayLat), rec::PlacementUnit);
-    AddLon(s, "lon", r.image, r.At(rec::RunwayLon), rec::PlacementUnit);
-    AddAlt(s, "alt", r.image, r.At(rec::RunwayAlt), rec::PlacementUnit);
-    RequireZero(r, s, rec::RunwayAlt + 4, rec::RunwayHeading - rec::RunwayAlt - 4);
-    AddDeg(s, "heading", r.image, r.At(rec::RunwayHeading));
+    AddLat(s, "lat", r.image, r.At(rec::Runway.lat), rec::PlacementUnit);
+    AddLon(s, "lon", r.image, r.At(rec::Runway.lon), rec::PlacementUnit);
+    AddAlt(s, "alt", r.image, r.At(rec::Runway.alt), rec::PlacementUnit);
+    RequireZero(r, s, rec::Runway.alt + 4, rec::Runway.heading - rec::Runway.alt - 4);
+    AddDeg(s, "heading", r.image, r.At(rec::Runway.heading));
     static const RunwayLayout layout;
     for (size_t i = 0; i < layout.count; ++i) AddRunwayField(r, s, layout.fields[i]);
 }
@@ -628,10 +628,10 @@ constexpr int32_t MaxLatitudeLm = static_cast<int32_t>(90 * rec::LatScaleMetres 
 // True when a far jump's bytes from `at` can be one: a latitude the encoder
 // can write and a distance that reaches past the record (or is still 0).
 bool LooksLikeFarJump(const Image& image, Offset at, Offset bound) {
-    if (bound - at < rec::FarJumpSize) return false;
-    int32_t latitude = image.S32(at + rec::FarJumpLat);
-    uint16_t distance = image.U16(at + rec::FarJumpDistance);
-    return latitude <= MaxLatitudeLm && latitude >= -MaxLatitudeLm && (distance == 0 || distance >= rec::FarJumpSize);
+    if (bound - at < rec::FarJump.size) return false;
+    int32_t latitude = image.S32(at + rec::FarJump.lat);
+    uint16_t distance = image.U16(at + rec::FarJump.distance);
+    return latitude <= MaxLatitudeLm && latitude >= -MaxLatitudeLm && (distance == 0 || distance >= rec::FarJump.size);
 }
 
 // The reader of the record at `at`. Surface (05 00) is taken when a

@@ -61,16 +61,6 @@ std::string TagName(Offset target) {
     return std::string(first, static_cast<size_t>(text + sizeof text - first));
 }
 
-// The drawing state bit of an OpenCommand value.
-unsigned StateBit(int state) {
-    switch (state) {
-        case rec::SurfaceState: return InSurface;
-        case rec::LineState: return InLine;
-        case rec::DrawState: return InDraw;
-        default: return InIdle;
-    }
-}
-
 // Writes the source words of line `line` (-1: the statement's own), without
 // the listing's extras, separated by blanks.
 void PutSourceWords(TextOut& text, const PackedStatement& s, long line) {
@@ -444,7 +434,7 @@ void ObjectEmitter::EmitBinary(const Step& step, const std::string& why) {
 // Binary after all, or "" when it went out as a statement. `next` is the
 // step behind it, if any.
 std::string ObjectEmitter::EmitStatement(const Step& step, const Step* next) {
-    if ((step.accepts & StateBit(state_)) == 0) {
+    if ((step.accepts & rec::StateBit(state_)) == 0) {
         CloseDrawing();
         if ((step.accepts & InIdle) == 0)
             return std::string(step.keyword) + " outside its drawing (a jump tag or raw bytes ended it)";

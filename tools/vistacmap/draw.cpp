@@ -399,7 +399,7 @@ void DrawSink::OnFarJump(const FarJump& jump) {
     PositionAttributes(jump.at);
     out_.Put(" data-range-km=\"").Fixed(jump.radius / 1000, 0).Put("\" class=\"farjump\" cx=\"").Fixed(p_.X(jump.at), 2);
     out_.Put("\" cy=\"").Fixed(p_.Y(jump.at), 2).Put("\" r=\"").Fixed(jump.radius / p_.metresPerUnit, 2).Put('"');
-    Lines([&] { return RecordLines(image_, jump.offset, jump.offset + rec::FarJumpSize); });
+    Lines([&] { return RecordLines(image_, jump.offset, jump.offset + rec::FarJump.size); });
     out_.Put("/>\n");
     drawn[Kind::FarJump] += 1;
 }
@@ -433,7 +433,7 @@ void DrawSink::OnRefPoint(const RefPoint& point) {
     PositionAttributes(point.at);
     out_.Put(" data-scale=\"").Fixed(point.metresPerUnit, 6).Put('"');
     if (firstTiny) out_.Put(" data-dot=\"1\"");
-    Lines([&] { return RecordLines(image_, point.offset, point.offset + rec::RefPointSize); });
+    Lines([&] { return RecordLines(image_, point.offset, point.offset + rec::RefPoint.size); });
     double x = p_.X(point.at), y = p_.Y(point.at);
     out_.Put("><circle class=\"marker\" cx=\"").Fixed(x, 2).Put("\" cy=\"").Fixed(y, 2).Put("\" r=\"3.5\"/>");
     if (firstTiny) {
@@ -486,7 +486,7 @@ void DrawSink::OnRunway(const Runway& r) {
         Point(r.at, corners[i]);
     }
     out_.Put('"');
-    Lines([&] { return RecordLines(image_, r.offset, r.offset + rec::RunwaySize); });
+    Lines([&] { return RecordLines(image_, r.offset, r.offset + rec::Runway.size); });
     out_.Put("/>\n");
     drawn[Kind::Runway] += 1;
     if (r.number == 0) return;

@@ -250,7 +250,7 @@ bool ShapeWalk::Leave(Offset& at) {
 // A jump leads somewhere only when it reaches past its own record.
 bool ShapeWalk::Step(const Record& r, Offset& at) {
     Offset next = r.at + r.length;
-    uint16_t distance = image_.U16(r.at + rec::JumpDistance);
+    uint16_t distance = image_.U16(r.at + rec::Jump.distance);
     Offset target = r.at + distance;
     bool forward = distance >= r.length;
     switch (r.role) {
@@ -290,12 +290,12 @@ bool ShapeWalk::Step(const Record& r, Offset& at) {
 
 // The points of a Points or VecPoints list, numbered from its first number.
 void ShapeWalk::DefinePoints(const Record& r) {
-    auto first = image_.U16(r.at + rec::PointListFirst);
-    Offset count = image_.U16(r.at + rec::PointListCount);
+    auto first = image_.U16(r.at + rec::PointList.first);
+    Offset count = image_.U16(r.at + rec::PointList.count);
     for (Offset i = 0; i < count; ++i) {
         Offset entry = r.at + Head(r) + i * Entry(r);
         PointSlot& slot = slots_[static_cast<uint16_t>(first + i)];
-        slot = {image_.S16(entry + rec::PointEast), image_.S16(entry + rec::PointNorth), stamp_};
+        slot = {image_.S16(entry + rec::Point.east), image_.S16(entry + rec::Point.north), stamp_};
     }
 }
 
@@ -357,12 +357,12 @@ void ShapeWalk::DrawRecord(const Record& r) {
             else
                 Open(Kind::Line, "line", r);
             moveRole_ = Role::MoveToPt;
-            AddNumbered(image_.U16(r.at + rec::ValueAt));
+            AddNumbered(image_.U16(r.at + rec::Value.value));
             return;
         case Role::DrawToPt:
             if (!Continues(r, fromPoints)) return Flush();
             Continue(r);
-            AddNumbered(image_.U16(r.at + rec::ValueAt));
+            AddNumbered(image_.U16(r.at + rec::Value.value));
             return;
         case Role::EndSurface:
             if (Continues(r, fromPoints && shape_.kind == Kind::Polygon)) {
@@ -374,22 +374,22 @@ void ShapeWalk::DrawRecord(const Record& r) {
         case Role::StrokeMove: {
             bool stroke = r.role == Role::StrokeMove;
             Open(Kind::Line, !stroke ? "line" : StrokeOf(r.statement->keyword)->style, r);
-            Offset point = r.at + (stroke ? rec::RoadMoveToPoint : rec::TripleAt);
-            out_->points.push_back(PointAt(image_.S16(point + rec::PointEast), image_.S16(point + rec::PointNorth)));
+            Offset point = r.at + (stroke ? rec::RoadMoveTo.point : rec::Triple.values);
+            out_->points.push_back(PointAt(image_.S16(point + rec::Point.east), image_.S16(point + rec::Point.north)));
             return;
         }
         case Role::LineTo:
         case Role::StrokeLine:
             if (!Continues(r, r.role == Role::LineTo ? moveRole_ == Role::MoveTo : ContinuesStroke(r))) return Flush();
             Continue(r);
-            out_->points.push_back(PointAt(image_.S16(r.at + rec::TripleAt + rec::PointEast),
-                                           image_.S16(r.at + rec::TripleAt + rec::PointNorth)));
+            out_->points.push_back(PointAt(image_.S16(r.at + rec::Triple.values + rec::Point.east),
+                                           image_.S16(r.at + rec::Triple.values + rec::Point.north)));
             return;
         default:
             break;
     }
     Flush();
-    if (r.role == Role::Colour) colour_ = image_.U8(r.at + rec::ColorAt);
+    if (r.role == Role::Colour) colour_ = image_.U8(r.at + rec::Color.color);
     if (r.role == Role::Points) DefinePoints(r);
     if (r.role == Role::NumberPoly || r.role == Role::TexPoly) AddPolygon(r);
     if (r.role == Role::Building) AddBox(r);
@@ -409,10 +409,10 @@ void ShapeWalk::AddPolygon(const Record& r) {
 // north-south.
 void ShapeWalk::AddBox(const Record& r) {
     Open(Kind::Building, "building", r);
-    Offset box = r.at + rec::BuildingBox;
-    double east = image_.S16(box + rec::PointEast) * scale_, north = image_.S16(box + rec::PointNorth) * scale_;
-    double halfWidth = std::abs(image_.S16(r.at + rec::BuildingWidth)) * scale_ / 2;
-    double halfLength = std::abs(image_.S16(r.at + rec::BuildingLength)) * scale_ / 2;
+    Offset box = r.at + rec::Building.box;
+    double east = image_.S16(box + rec::Point.east) * scale_, north = image_.S16(box + rec::Point.north) * scale_;
+    double halfWidth = std::abs(image_.S16(r.at + rec::Building.width)) * scale_ / 2;
+    double halfLength = std::abs(image_.S16(r.at + rec::Building.length)) * scale_ / 2;
     for (auto [e, n] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
         out_->points.push_back({east + e * halfLength, north + n * halfWidth});
     closed_ = true;
@@ -422,9 +422,9 @@ void ShapeWalk::AddBox(const Record& r) {
 // A dot line: from its first point to its second.
 void ShapeWalk::AddDotLine(const Record& r) {
     Open(Kind::Line, "dots", r);
-    shape_.dots = image_.S16(r.at + rec::DotLineDots);
-    for (Offset point : {r.at + rec::DotLineFrom, r.at + rec::DotLineTo})
-        out_->points.push_back(PointAt(image_.S16(point + rec::PointEast), image_.S16(point + rec::PointNorth)));
+    shape_.dots = image_.S16(r.at + rec::DotLine.dots);
+    for (Offset point : {r.at + rec::DotLine.from, r.at + rec::DotLine.to})
+        out_->points.push_back(PointAt(image_.S16(point + rec::Point.east), image_.S16(point + rec::Point.north)));
     Flush();
 }
 
@@ -480,36 +480,36 @@ void SceneWalk::ObjectRecords(const reader::ObjectSpan& span, ShapeWalk* shapes)
 
 // FarJump lat lon range: the range byte counts 2 km.
 void SceneWalk::FarJumpAt(const Record& r) {
-    FarJump jump{r.at, {LatLm(image_, r.at + rec::FarJumpLat), LonDu(image_, r.at + rec::FarJumpLon)},
-                 image_.U8(r.at + rec::FarJumpRange) * MetresPerRangeUnit};
+    FarJump jump{r.at, {LatLm(image_, r.at + rec::FarJump.lat), LonDu(image_, r.at + rec::FarJump.lon)},
+                 image_.U8(r.at + rec::FarJump.range) * MetresPerRangeUnit};
     if (!Placeable(jump.at)) return findings_.Unplaced(r.at);
     sink_.OnFarJump(jump);
 }
 
 // RefPoint lat lon alt scale target, with its object when the sink wants it.
 void SceneWalk::RefPointAt(const Record& r, ShapeWalk* shapes) {
-    RefPoint point{r.at, {LatMu(image_, r.at + rec::RefPointLat), LonMu(image_, r.at + rec::RefPointLon)},
-                   ScaleOf(image_.U16(r.at + rec::RefPointScale), image_.U16(r.at + rec::RefPointScale + 2)),
+    RefPoint point{r.at, {LatMu(image_, r.at + rec::RefPoint.lat), LonMu(image_, r.at + rec::RefPoint.lon)},
+                   ScaleOf(image_.U16(r.at + rec::RefPoint.scale), image_.U16(r.at + rec::RefPoint.scale + 2)),
                    &geometry_};
     if (!Placeable(point.at)) return findings_.Unplaced(r.at);
-    uint16_t distance = image_.U16(r.at + rec::JumpDistance);
+    uint16_t distance = image_.U16(r.at + rec::Jump.distance);
     geometry_.Clear();
-    if (shapes && point.metresPerUnit > 0 && distance > rec::RefPointSize)
-        shapes->Walk(r.at + rec::RefPointSize, r.at + distance, scene_.objectBound, point.metresPerUnit, geometry_);
+    if (shapes && point.metresPerUnit > 0 && distance > rec::RefPoint.size)
+        shapes->Walk(r.at + rec::RefPoint.size, r.at + distance, scene_.objectBound, point.metresPerUnit, geometry_);
     sink_.OnRefPoint(point);
 }
 
 // Runway lat lon alt heading, its length and width in feet, its number.
 void SceneWalk::RunwayAt(const Record& r) {
-    uint8_t id = image_.U8(r.at + rec::RunwayIdentifier);
+    uint8_t id = image_.U8(r.at + rec::Runway.identifier);
     Runway runway{r.at,
-                  {LatMu(image_, r.at + rec::RunwayLat), LonMu(image_, r.at + rec::RunwayLon)},
-                  Degrees(image_, r.at + rec::RunwayHeading),
-                  std::abs(image_.S16(r.at + rec::RunwayLength)) * MetresPerFoot,
-                  std::abs(image_.S16(r.at + rec::RunwayWidth)) * MetresPerFoot,
+                  {LatMu(image_, r.at + rec::Runway.lat), LonMu(image_, r.at + rec::Runway.lon)},
+                  Degrees(image_, r.at + rec::Runway.heading),
+                  std::abs(image_.S16(r.at + rec::Runway.length)) * MetresPerFoot,
+                  std::abs(image_.S16(r.at + rec::Runway.width)) * MetresPerFoot,
                   rec::RunwayNumberOf(id),
                   rec::RunwaySideOf(id),
-                  image_.U16(r.at + rec::RunwaySurface)};
+                  image_.U16(r.at + rec::Runway.surface)};
     if (!Placeable(runway.at)) return findings_.Unplaced(r.at);
     sink_.OnRunway(runway);
 }
