@@ -42,6 +42,7 @@ TEST(Keywords, TheCommittedFilesAreWhatTheGeneratorWrites) {
         {"vim", "editors/vim/syntax/vistac.vim"},
         {"vscode", "editors/vscode/syntaxes/vistac.tmLanguage.json"},
         {"man", "docs/man/vistac.5"},
+        {"dict", "tests/fuzz/compiler.dict"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

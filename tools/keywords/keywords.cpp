@@ -1,15 +1,17 @@
 // Writes the files that spell the statement keywords, from the statement
 // tables of records.h, so that a new statement reaches them without a hand
-// edit: Vim's syntax file and the VS Code grammar whole, and two parts of
-// the language's manual page, each between its marker comments: the names
-// of the multi-line statements and the statement list. The list's synopses
+// edit: Vim's syntax file, the VS Code grammar and the compiler fuzzer's
+// dictionary whole, and two parts of the language's manual page, each
+// between its marker comments: the names of the multi-line statements and
+// the statement list. The list's synopses
 // and one-line summaries come from each statement's entry in
 // docs/statements.md, in the reference's order and groups.
 //
 //   vistac_keywords <repository root>
-//       rewrites the three files (those whose text changed);
-//   vistac_keywords --print vim|vscode|man <repository root>
+//       rewrites the four files (those whose text changed);
+//   vistac_keywords --print vim|vscode|man|dict <repository root>
 //       prints what one of them should hold, and writes nothing.
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -543,6 +545,51 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
+// ---- The compiler fuzzer's dictionary ----------------------------------------------
+
+// The fragments of a source that no table holds: separators, line ends,
+// the letters of positions and altitudes, and a few whole lines; one
+// entry per line.
+const char* const FuzzFragments = R"dict(":"
+"/"
+";"
+"\x0a"
+"\x0d"
+"\x09"
+"d"
+"m"
+"s"
+"N"
+"S"
+"E"
+"W"
+"f"
+"45d30m12.5sN"
+"122d30mW"
+"120m"
+"400f"
+":tag"
+"Section 9\x0a"
+"Section 11\x0a"
+"Section 1\x0a"
+"\x0a:\x0a"
+"EOR\x0a"
+)dict";
+
+// The text of tests/fuzz/compiler.dict: every keyword and parameter word,
+// the unit codes, then the fragments, one entry per line.
+std::string FuzzDictionary() {
+    std::string text = "# Words of the scenery source language, for the compiler fuzzer (written by vistac_keywords).\n";
+    auto entry = [&text](const std::string& word) { text += "\"" + word + "\"\n"; };
+    for (const Words& list : GroupKeywords())
+        for (const std::string& word : list) entry(word);
+    for (const std::string& word : ParameterWords()) entry(word);
+    for (const rec::WordCode& approach : rec::ApproachLightWords)   // "09", which the editors read as a number
+        if (std::isdigit(static_cast<unsigned char>(approach.word[0]))) entry(approach.word);
+    for (const rec::UnitCode& unit : rec::LatUnits) entry(unit.unit);
+    return text + FuzzFragments;
+}
+
 // One file the generator writes: its place in the repository and its text.
 struct Output {
     const char* mode;
@@ -557,6 +604,7 @@ const Output Outputs[] = {
      [](const std::string& root) {
          return ManualPage(ReadText(root + "/docs/man/vistac.5"), ReadText(root + "/docs/statements.md"));
      }},
+    {"dict", "tests/fuzz/compiler.dict", [](const std::string&) { return FuzzDictionary(); }},
 };
 
 // Writes each file whose text changed, and says so.
@@ -587,7 +635,7 @@ int main(int argc, char** argv) {
     bool print = args.size() == 3 && args[0] == "--print";
     if (!print && (args.size() != 1 || args[0].starts_with("-"))) {
         std::cerr << "usage: vistac_keywords <repository root>\n"
-                     "       vistac_keywords --print vim|vscode|man <repository root>\n";
+                     "       vistac_keywords --print vim|vscode|man|dict <repository root>\n";
         return 2;
     }
     try {
