@@ -21,8 +21,6 @@ namespace reader {
 
 namespace {
 
-constexpr long double LonScale = rec::LonScale;
-constexpr double AngleScale = rec::AngleScale;
 constexpr double AngleLimit = 360.005;              // above: the encoder warns
 constexpr int MaxSecondDecimals = 9;
 constexpr int MaxAngleDecimals = 10;
@@ -131,29 +129,9 @@ GridPosition FindPosition(long double degrees, long double reach, char hemispher
     return position;
 }
 
-// The values whose truncation toward zero lies in [low, high]: (from, to).
-struct Truncated {
-    long double from;
-    long double to;
-};
-
-// The values whose truncation lies in [low, high].
-Truncated TruncationOf(int64_t low, int64_t high) {
-    return {low > 0 ? low : low - 1.0L, high >= 0 ? high + 1.0L : high};  // truncation folds (-1, 1) onto 0
-}
-
-// Little-endian values in the bytes of a field.
+// A little-endian value in the bytes of a field.
 uint32_t Read32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-// Sign-extends the low `bits` bits of a value.
-int64_t SignExtend(uint32_t value, int bits) {
-    uint32_t sign = uint32_t{1} << (bits - 1);
-    uint32_t low = value & ((sign << 1) - 1);
-    return static_cast<int64_t>(low ^ sign) - static_cast<int64_t>(sign);
 }
 
 // The altitude sum A (in 1/65536 metre) of a text, as the "Mu" field holds it.
@@ -169,50 +147,33 @@ std::string AltitudeText(uint64_t metres, const std::string& feet) {
     return text + feet;
 }
 
-// The grid position of a latitude field.
+// The grid position of a latitude field; the candidates start from the
+// middle of the values whose truncation gives the field.
 GridPosition LatPosition(const uint8_t* field, const char* unit) {
     int width = FieldBytes(unit, false);
-    int64_t low = 0, high = 0;
-    const rec::UnitCode* code = rec::FindUnit(rec::LatUnits, unit);
-    long double scale = code ? code->scale : rec::LatScaleMetres;
-    if (Same(unit, "Iu")) {
-        low = high = SignExtend(field[0] | (field[1] << 8) | (field[2] << 16), 24);
-    } else if (Same(unit, "I2")) {
-        low = SignExtend(Read16(field), 16) * 256;    // the field drops the low 8 bits
-        high = low + 255;
-    } else if (Same(unit, "Mu")) {
-        if (Read16(field) != 0) return {};           // the compiler writes no fraction
-        low = high = static_cast<int32_t>(Read32(field + 2));
-    } else {
-        low = high = static_cast<int32_t>(Read32(field));
-    }
-    Truncated values = TruncationOf(low, high);
+    rec::FieldSpan span = rec::LatSpan(field, unit);
+    if (span.Fraction() != 0) return {};            // the compiler writes no fraction
+    long double scale = span.scale;
+    rec::Truncated values = span.Sources();
     long double degrees = (values.from + values.to) / 2 / scale;
     long double reach = ((values.to - values.from) / 2 + CandidateSlack) / scale;
     auto encode = [unit](const char* text, uint8_t* out) { return EncodeLat(text, unit, out); };
     return FindPosition(std::fabs(degrees), reach, degrees < 0 ? 'S' : 'N', encode, field, width);
 }
 
-// The grid position of a longitude field, east up to 180 degrees, else west.
+// The grid position of a longitude field, east up to 180 degrees, else west;
+// the candidates start from the middle of the whole parts it stands for.
 GridPosition LonPosition(const uint8_t* field, const char* unit) {
     int width = FieldBytes(unit, false);
-    uint64_t low = 0, high = 0;
-    if (Same(unit, "Iu")) {
-        low = static_cast<uint64_t>(field[0] | (field[1] << 8) | (field[2] << 16)) << 8;
-        high = low + 0xFF;
-    } else if (Same(unit, "I2")) {
-        low = uint64_t{Read16(field)} << 16;
-        high = low + 0xFFFF;
-    } else if (Same(unit, "Mu")) {
-        uint16_t fraction = Read16(field);
-        low = high = Read32(field + 2);
-        if (fraction != 0 && !(fraction == 0xFFFF && low == 0xFFFFFFFF)) return {};
-    } else {
-        low = high = Read32(field);
-    }
-    long double east = (static_cast<long double>(low) + static_cast<long double>(high) + 1) / 2 / LonScale;
+    rec::FieldSpan span = rec::LonSpan(field, unit);
+    bool allOnes = span.value == (int64_t{1} << rec::ValueBits) - 1;   // 360 degrees east
+    if (span.Fraction() != 0 && !allOnes) return {};
+    long double scale = span.scale;
+    auto low = static_cast<long double>(span.WholeLow());
+    auto high = static_cast<long double>(span.WholeHigh());
+    long double east = (low + high) / 2 / scale;
     if (east > 360) east = 360;
-    long double reach = (static_cast<long double>(high - low + 1) / 2 + CandidateSlack) / LonScale;
+    long double reach = ((high - low) / 2 + CandidateSlack) / scale;
     auto encode = [unit](const char* text, uint8_t* out) { return EncodeLon(text, unit, out); };
     if (east <= 180) return FindPosition(east, reach, 'E', encode, field, width);
     return FindPosition(360 - east, reach, 'W', encode, field, width);
@@ -233,17 +194,9 @@ std::string LonText(const uint8_t* field, const char* unit, bool full) { return 
 // Altitudes: whole metres, whole feet, or metres with small feet parts.
 std::string AltText(const uint8_t* field, const char* unit) {
     int width = FieldBytes(unit, true);
-    uint64_t low = 0, high = 0;
-    if (Same(unit, "Iu")) {
-        low = uint64_t{Read16(field)} << 16;
-        high = low + 0xFFFF;
-    } else if (Same(unit, "Du")) {
-        if (field[3] != 0) return "";                // the zero byte behind the field
-        low = static_cast<uint64_t>(field[0] | (field[1] << 8) | (field[2] << 16)) << 8;
-        high = low + 0xFF;
-    } else {
-        low = high = Read32(field);
-    }
+    rec::FieldSpan span = rec::AltSpan(field, unit);
+    if (span.beyond) return "";                      // the zero byte behind a "Du" field
+    auto low = static_cast<uint64_t>(span.WholeLow());
     auto encode = [unit](const char* text, uint8_t* out) { return EncodeAlt(text, unit, out); };
     auto fits = [&](const std::string& text) { return EncodesTo(encode, text, field, width); };
     // Whole metres.
@@ -273,11 +226,13 @@ std::string AltText(const uint8_t* field, const char* unit) {
 }
 
 // Angles: decimal degrees with as few decimals as give the bytes. The
-// bytes stand for [field, field + 1) angle units, which a text that gives
-// them lies within.
+// bytes stand for one whole angle unit, which a text that gives them lies
+// within.
 std::string DegText(const uint8_t* field) {
-    double middle = (Read16(field) + 0.5) / AngleScale;
-    double reach = (0.5 + static_cast<double>(CandidateSlack)) / AngleScale;
+    rec::FieldSpan span = rec::AngleSpan(field);
+    double middle = span.Middle<double>();
+    auto half = static_cast<double>(span.WholeHigh() - span.WholeLow()) / 2;
+    double reach = (half + static_cast<double>(CandidateSlack)) / span.scale;
     auto encode = [](const char* text, uint8_t* out) { return EncodeDeg(text, out); };
     for (int decimals = 0; decimals <= MaxAngleDecimals; ++decimals) {
         uint64_t scale = Power10(decimals);
@@ -309,9 +264,9 @@ std::string ScaleText(uint16_t fraction, uint16_t integer) {
     };
     if (fraction != 0 && integer != 0) return "";    // one part is always 0
     if (fraction == 0 && integer == 0) return fits("131072") ? "131072" : "";
-    constexpr double unit = rec::ScaleFractionUnit;
-    double upper = fraction != 0 ? unit / fraction : 1.0 / integer;
-    double middle = fraction != 0 ? unit / (fraction + 0.5) : 1.0 / (integer + 0.5);
+    rec::ScaleSpan span = rec::DecodeScale(fraction, integer);
+    double upper = span.Largest();
+    double middle = span.Middle();
     for (int digits = 1; digits <= 17; ++digits) {
         for (double value : {upper, middle}) {
             char text[48];

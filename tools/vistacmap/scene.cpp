@@ -67,8 +67,9 @@ void ReadBounds(Scene& scene) {
     bool none = true;
     for (const rec::Bound& bound : rec::Bounds) none = none && image.U32(bound.offset) == 0;
     if (image.Size() < rec::HeaderSize || none) return;
-    scene.bounds = {LatLm(image, rec::Bounds[0].offset), LatLm(image, rec::Bounds[1].offset),
-                    LonDu(image, rec::Bounds[2].offset), LonDu(image, rec::Bounds[3].offset)};
+    const rec::Bound* b = rec::Bounds;
+    scene.bounds = {Lat(image, b[0].offset, b[0].unit), Lat(image, b[1].offset, b[1].unit),
+                    Lon(image, b[2].offset, b[2].unit), Lon(image, b[3].offset, b[3].unit)};
     scene.hasBounds = std::fabs(scene.bounds.north) <= 90 && std::fabs(scene.bounds.south) <= 90;
     if (!scene.hasBounds) scene.findings.Unplaced(rec::Bounds[0].offset);
 }
@@ -112,8 +113,8 @@ void ReadObjectSection(Scene& scene, Offset start, Offset bound) {
     std::vector<Band> bands;
     Offset listEnd = ReadRangeList(scene, start, bound, rec::LatRange, [&](Offset at, Offset) {
         uint32_t pointer = image.U32(at + rec::LatRange.pointer);
-        bands.push_back({at, static_cast<int>(bands.size()), LatI2(image, at + rec::LatRangeFirst),
-                         LatI2(image, at + rec::LatRangeSecond), pointer, start + pointer});
+        bands.push_back({at, static_cast<int>(bands.size()), LatMiddle(image, at + rec::LatRangeFirst, rec::LatRangeUnit),
+                         LatMiddle(image, at + rec::LatRangeSecond, rec::LatRangeUnit), pointer, start + pointer});
     });
     scene.objectBound = bound;
     for (const Band& band : bands) {
@@ -522,7 +523,7 @@ void SceneWalk::RangeObject(const Scene::Span& span, ObjectWalk* objects) {
 
 // FarJump lat lon range: the range byte counts 2 km.
 void SceneWalk::FarJumpAt(const Record& r) {
-    FarJump jump{r.at, {LatLm(image_, r.at + rec::FarJumpLat), LonDu(image_, r.at + rec::FarJumpLon)},
+    FarJump jump{r.at, {Lat(image_, r.at + rec::FarJumpLat, rec::FarJumpLatUnit), Lon(image_, r.at + rec::FarJumpLon, rec::FarJumpLonUnit)},
                  image_.U8(r.at + rec::FarJumpRange) * MetresPerRangeUnit};
     if (!Placeable(jump.at)) return findings_.Unplaced(r.at);
     sink_.OnFarJump(jump);
@@ -530,7 +531,7 @@ void SceneWalk::FarJumpAt(const Record& r) {
 
 // RefPoint lat lon alt scale target, with its object when the sink wants it.
 void SceneWalk::RefPointAt(const Record& r, ObjectWalk* objects) {
-    RefPoint point{r.at, {LatMu(image_, r.at + rec::RefPointLat), LonMu(image_, r.at + rec::RefPointLon)},
+    RefPoint point{r.at, {Lat(image_, r.at + rec::RefPointLat, rec::PlacementUnit), Lon(image_, r.at + rec::RefPointLon, rec::PlacementUnit)},
                    ScaleOf(image_.U16(r.at + rec::RefPointScale), image_.U16(r.at + rec::RefPointScale + 2)),
                    &geometry_};
     if (!Placeable(point.at)) return findings_.Unplaced(r.at);
@@ -545,7 +546,7 @@ void SceneWalk::RefPointAt(const Record& r, ObjectWalk* objects) {
 void SceneWalk::RunwayAt(const Record& r) {
     uint8_t id = image_.U8(r.at + RunwayField("ID"));
     Runway runway{r.at,
-                  {LatMu(image_, r.at + rec::RunwayLat), LonMu(image_, r.at + rec::RunwayLon)},
+                  {Lat(image_, r.at + rec::RunwayLat, rec::PlacementUnit), Lon(image_, r.at + rec::RunwayLon, rec::PlacementUnit)},
                   Degrees(image_, r.at + rec::RunwayHeading),
                   std::abs(image_.S16(r.at + RunwayField("Length"))) * MetresPerFoot,
                   std::abs(image_.S16(r.at + RunwayField("Width"))) * MetresPerFoot,
@@ -566,7 +567,7 @@ void SceneWalk::AreaObject(const Scene::AreaObject& object) {
                   object.start,
                   at,
                   length,
-                  {LatDu(image_, at + rec::Setup.lat), LonDu(image_, at + rec::Setup.lon)},
+                  {Lat(image_, at + rec::Setup.lat, rec::Setup.unit), Lon(image_, at + rec::Setup.lon, rec::Setup.unit)},
                   Degrees(image_, at + rec::Setup.heading),
                   object.name,
                   FieldText(image_, at + rec::Setup.text, at + length)};
