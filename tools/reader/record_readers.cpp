@@ -299,12 +299,18 @@ Offset PlanePolyHead(const RecordView& r, PackedStatement& s, std::string_view l
     return count;
 }
 
-// ShadedPoly, 3DPoly, TextureWindow: vector and distance (TextureWindow:
-// range), then the point numbers.
-void PlanePolyWords(const RecordView& r, PackedStatement& s) {
-    Offset count = PlanePolyHead(r, s, r.row.compile == CompileTextureWindow ? "range" : "dist");
+// A plane polygon's head, its 32-bit field labelled `last`, then the point
+// numbers.
+void AddPlanePoly(const RecordView& r, PackedStatement& s, std::string_view last) {
+    Offset count = PlanePolyHead(r, s, last);
     AddNumberLines(r, s, r.Size(), count, NumbersPerLine);
 }
+
+// ShadedPoly, 3DPoly: vector and distance, then the point numbers.
+void PlanePolyWords(const RecordView& r, PackedStatement& s) { AddPlanePoly(r, s, "dist"); }
+
+// TextureWindow: vector and range, then the point numbers.
+void TextureWindowWords(const RecordView& r, PackedStatement& s) { AddPlanePoly(r, s, "range"); }
 
 // TexPoly, TexPoly7a: vector and distance, then point number, X, Y lines.
 void TexPolyWords(const RecordView& r, PackedStatement& s) {
@@ -518,7 +524,7 @@ constexpr RecordReading Readings[] = {
     {"VarRangeJump", OpcodeWord, VarRangeJumpWords},
     {"VecRangeJump", OpcodeWord, VecRangeJumpWords},
     {"SetVar", OpcodeWord, SetVarWords},
-    {"TextureWindow", PolyShape, PlanePolyWords},
+    {"TextureWindow", PolyShape, TextureWindowWords},
     {"VecPoints", PointListShape, PointListWords},
     {"ShadedPoly", PolyShape, PlanePolyWords},
     {"RefPoint", OpcodeWord, RefPointWords},
@@ -622,16 +628,19 @@ constexpr uint8_t SurfaceOpcode = OpcodeOf("Surface");
 constexpr uint8_t MoveToPtOpcode = OpcodeOf("MoveToPt");
 constexpr uint8_t DrawToPtOpcode = OpcodeOf("DrawToPt");
 
-// The largest latitude field "Lm" that the encoder writes: 90 degrees.
-constexpr int32_t MaxLatitudeLm = static_cast<int32_t>(90 * rec::LatScaleMetres + 1);
+constexpr double MaxLatitude = 90;     // degrees
 
 // True when a far jump's bytes from `at` can be one: a latitude the encoder
 // can write and a distance that reaches past the record (or is still 0).
 bool LooksLikeFarJump(const Image& image, Offset at, Offset bound) {
     if (bound - at < rec::FarJumpSize) return false;
-    int32_t latitude = image.S32(at + rec::FarJumpLat);
+    uint8_t field[EncodedFieldSize];
+    image.Field(at + rec::FarJumpLat, field, EncodedFieldSize);
+    rec::FieldSpan latitude = rec::LatSpan(field, rec::FarJumpLatUnit);
+    auto largest = static_cast<int64_t>(static_cast<int32_t>(MaxLatitude * latitude.scale + 1));
     uint16_t distance = image.U16(at + rec::FarJumpDistance);
-    return latitude <= MaxLatitudeLm && latitude >= -MaxLatitudeLm && (distance == 0 || distance >= rec::FarJumpSize);
+    return latitude.WholeLow() <= largest && latitude.WholeLow() >= -largest &&
+           (distance == 0 || distance >= rec::FarJumpSize);
 }
 
 // The reader of the record at `at`. Surface (05 00) is taken when a

@@ -49,6 +49,10 @@ public:
     int16_t S16(Offset at) const { return static_cast<int16_t>(U16(at)); }
     uint32_t U32(Offset at) const { return U16(at) | (static_cast<uint32_t>(U16(at + 2)) << 16); }
     int32_t S32(Offset at) const { return static_cast<int32_t>(U32(at)); }
+    // The field of `count` bytes at `at`, copied into `out`: 0 past the end.
+    void Field(Offset at, uint8_t* out, int count) const {
+        for (int i = 0; i < count; ++i) out[i] = U8(at + static_cast<Offset>(i));
+    }
     // The bytes [at, at + count), which must lie in the file (see Has), for
     // a count of at most MaxView. The pointer is good until the next read.
     const uint8_t* Bytes(Offset at) const {

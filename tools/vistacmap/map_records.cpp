@@ -97,10 +97,8 @@ double EastOrWest(double east) { return east > 180 ? east - 360 : east; }
 
 // The bytes of a field at `at`, read with the image's bounded reads.
 struct FieldBytes {
-    uint8_t bytes[EncodedFieldSize] = {};
-    FieldBytes(const Image& image, Offset at) {
-        for (int i = 0; i < EncodedFieldSize; ++i) bytes[i] = image.U8(at + static_cast<Offset>(i));
-    }
+    uint8_t bytes[EncodedFieldSize];
+    FieldBytes(const Image& image, Offset at) { image.Field(at, bytes, EncodedFieldSize); }
 };
 
 }  // namespace
