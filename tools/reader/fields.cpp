@@ -332,9 +332,9 @@ std::string OffsetText(Offset offset) {
     return text;
 }
 
-// ---- Packed statements ---------------------------------------------------------
+// ---- Statements --------------------------------------------------------------
 
-void PackedStatement::Reset(Offset at) {
+void Statement::Reset(Offset at) {
     offset = at;
     length = 0;
     keyword = {};
@@ -349,17 +349,17 @@ void PackedStatement::Reset(Offset at) {
 }
 
 // Frees the buffers when a long list grew them past the usual size.
-void PackedStatement::Shrink() {
+void Statement::Shrink() {
     constexpr size_t Usual = size_t{1} << 12;   // words of the longest record but lists
     if (words.capacity() <= Usual && chars.capacity() <= 8 * Usual && lines.capacity() <= Usual) return;
     std::string().swap(chars);
     used = 0;
-    std::vector<PackedWord>().swap(words);
-    std::vector<PackedLine>().swap(lines);
+    std::vector<Word>().swap(words);
+    std::vector<Line>().swap(lines);
 }
 
 // A word of the current line; nothing when no text is wanted.
-void PackedStatement::AddWord(std::string_view label, std::string_view text, std::string_view shown, bool listingOnly) {
+void Statement::AddWord(std::string_view label, std::string_view text, std::string_view shown, bool listingOnly) {
     if (!textWanted) return;
     if (!shownWanted) shown = {};
     char* at = Room(text.size() + shown.size());
@@ -372,7 +372,7 @@ void PackedStatement::AddWord(std::string_view label, std::string_view text, std
 }
 
 // A number word, its digits written straight into the buffer.
-void PackedStatement::AddNumberWord(std::string_view label, long long value, int base, bool listingOnly) {
+void Statement::AddNumberWord(std::string_view label, long long value, int base, bool listingOnly) {
     if (!textWanted) return;
     constexpr size_t Digits = 24;
     char* at = Room(Digits);
@@ -384,7 +384,7 @@ void PackedStatement::AddNumberWord(std::string_view label, long long value, int
 }
 
 // A word that the listing shows as `raw`, quoted.
-void PackedStatement::AddQuotedWord(std::string_view label, std::string_view text, std::string_view raw) {
+void Statement::AddQuotedWord(std::string_view label, std::string_view text, std::string_view raw) {
     if (!textWanted) return;
     std::string shown;
     if (shownWanted) {
@@ -396,7 +396,7 @@ void PackedStatement::AddQuotedWord(std::string_view label, std::string_view tex
 }
 
 // A jump word: no text of its own, the listing shows `shown`.
-void PackedStatement::AddJumpWord(Offset target, bool unresolved, std::string_view shown) {
+void Statement::AddJumpWord(Offset target, bool unresolved, std::string_view shown) {
     if (!textWanted) return;
     jumps.push_back({static_cast<uint32_t>(words.size()), target, unresolved});
     AddWord("", "", shown);
@@ -404,95 +404,44 @@ void PackedStatement::AddJumpWord(Offset target, bool unresolved, std::string_vi
 }
 
 // Starts a continuation line; the words that follow belong to it.
-void PackedStatement::BeginLine(Offset at, bool standard) {
+void Statement::BeginLine(Offset at, bool standard) {
     if (textWanted) lines.push_back({at, static_cast<uint32_t>(words.size()), standard});
 }
 
 // The words of a line: from its first word to the next line's.
-std::pair<size_t, size_t> PackedStatement::LineWords(long line) const {
+std::pair<size_t, size_t> Statement::LineWords(long line) const {
     size_t first = line < 0 ? 0 : lines[static_cast<size_t>(line)].firstWord;
     size_t next = static_cast<size_t>(line + 1);
     return {first, next < lines.size() ? lines[next].firstWord : words.size()};
 }
 
 // The jump of a jump word.
-const PackedStatement::Jump& PackedStatement::JumpOf(size_t word) const {
+const Statement::Jump& Statement::JumpOf(size_t word) const {
     for (const Jump& jump : jumps)
         if (jump.word == word) return jump;
     return jumps.front();
 }
 
-namespace {
-
-// The Word that a packed word stands for.
-Word UnpackWord(const PackedStatement& p, size_t i) {
-    const PackedStatement::PackedWord& packed = p.words[i];
-    std::string_view text = p.Text(packed);
-    std::string_view shown(p.chars.data() + packed.shown, packed.end - packed.shown);
-    Word word{std::string(packed.Label()), std::string(text), std::string(shown)};
-    word.listingOnly = packed.listingOnly;
-    if (packed.jump) {
-        const PackedStatement::Jump& jump = p.JumpOf(i);
-        word.jump = true;
-        word.unresolved = jump.unresolved;
-        word.target = jump.target;
-    }
-    return word;
-}
-
-// The words [first, last) of a packed statement.
-std::vector<Word> UnpackWords(const PackedStatement& p, std::pair<size_t, size_t> range) {
-    std::vector<Word> words;
-    for (size_t i = range.first; i < range.second; ++i) words.push_back(UnpackWord(p, i));
-    return words;
-}
-
-// Adds what a packed statement's words became to a Statement: its words
-// and its problem.
-void AppendTo(const PackedStatement& p, Statement& s) {
-    std::vector<Word> words = UnpackWords(p, p.LineWords(-1));
-    s.words.insert(s.words.end(), words.begin(), words.end());
-    if (!p.problem.empty()) SetProblem(s, p.problem);
-}
-
-}  // namespace
-
-// The Statement of a packed statement, its words and lines as strings.
-Statement Unpack(const PackedStatement& p) {
-    Statement s;
-    s.offset = p.offset;
-    s.length = p.length;
-    s.keyword = std::string(p.keyword);
-    s.words = UnpackWords(p, p.LineWords(-1));
-    for (size_t i = 0; i < p.lines.size(); ++i)
-        s.lines.push_back({p.lines[i].offset, UnpackWords(p, p.LineWords(static_cast<long>(i))), p.lines[i].standard});
-    s.closed = p.closed;
-    s.problem = p.problem;
-    s.accepts = p.accepts;
-    s.enters = p.enters;
-    return s;
-}
-
 // ---- Words -----------------------------------------------------------------------
 
 // A decimal word.
-void AddNumber(PackedStatement& s, std::string_view label, long long value) { s.AddNumberWord(label, value); }
+void AddNumber(Statement& s, std::string_view label, long long value) { s.AddNumberWord(label, value); }
 
 // A hexadecimal word, as "%x" reads it back.
-void AddHex(PackedStatement& s, std::string_view label, unsigned value) { s.AddNumberWord(label, value, 16); }
+void AddHex(Statement& s, std::string_view label, unsigned value) { s.AddNumberWord(label, value, 16); }
 
 // The count of a list, shown in the listing only.
-void AddCount(PackedStatement& s, long long count) { s.AddNumberWord("count", count, 10, true); }
+void AddCount(Statement& s, long long count) { s.AddNumberWord("count", count, 10, true); }
 
 // Keeps the first reason why no statement writes a record.
-void SetProblem(PackedStatement& s, const std::string& problem) {
+void SetProblem(Statement& s, const std::string& problem) {
     if (s.problem.empty()) s.problem = problem;
 }
 
 namespace {
 
 // Adds an encoded word; without a text the listing shows the bytes.
-void AddEncoded(PackedStatement& s, std::string_view label, const std::string& text, const std::string& shown,
+void AddEncoded(Statement& s, std::string_view label, const std::string& text, const std::string& shown,
                 const uint8_t* field, int width) {
     if (!text.empty()) {
         s.AddWord(label, text, shown == text ? std::string_view() : std::string_view(shown));
@@ -506,7 +455,7 @@ void AddEncoded(PackedStatement& s, std::string_view label, const std::string& t
 }  // namespace
 
 // A latitude word of a unit code.
-void AddLat(PackedStatement& s, std::string_view label, const Image& image, Offset at, const char* unit) {
+void AddLat(Statement& s, std::string_view label, const Image& image, Offset at, const char* unit) {
     if (!s.textWanted) return;
     const uint8_t* field = image.Bytes(at);
     GridPosition position = LatPosition(field, unit);
@@ -515,7 +464,7 @@ void AddLat(PackedStatement& s, std::string_view label, const Image& image, Offs
 }
 
 // A longitude word of a unit code.
-void AddLon(PackedStatement& s, std::string_view label, const Image& image, Offset at, const char* unit) {
+void AddLon(Statement& s, std::string_view label, const Image& image, Offset at, const char* unit) {
     if (!s.textWanted) return;
     const uint8_t* field = image.Bytes(at);
     GridPosition position = LonPosition(field, unit);
@@ -524,7 +473,7 @@ void AddLon(PackedStatement& s, std::string_view label, const Image& image, Offs
 }
 
 // An altitude word of a unit code.
-void AddAlt(PackedStatement& s, std::string_view label, const Image& image, Offset at, const char* unit) {
+void AddAlt(Statement& s, std::string_view label, const Image& image, Offset at, const char* unit) {
     if (!s.textWanted) return;
     const uint8_t* field = image.Bytes(at);
     std::string text = AltText(field, unit);
@@ -532,7 +481,7 @@ void AddAlt(PackedStatement& s, std::string_view label, const Image& image, Offs
 }
 
 // An angle word.
-void AddDeg(PackedStatement& s, std::string_view label, const Image& image, Offset at) {
+void AddDeg(Statement& s, std::string_view label, const Image& image, Offset at) {
     if (!s.textWanted) return;
     const uint8_t* field = image.Bytes(at);
     std::string text = DegText(field);
@@ -540,7 +489,7 @@ void AddDeg(PackedStatement& s, std::string_view label, const Image& image, Offs
 }
 
 // A jump word: the target is the record start plus the distance.
-void AddJump(PackedStatement& s, Offset recordStart, uint16_t distance) {
+void AddJump(Statement& s, Offset recordStart, uint16_t distance) {
     if (!s.textWanted) return;
     Offset target = recordStart + distance;
     if (distance == 0) {
@@ -553,18 +502,6 @@ void AddJump(PackedStatement& s, Offset recordStart, uint16_t distance) {
         AppendOffset(shown, target);
     }
     s.AddJumpWord(target, false, shown);
-}
-
-// The words that vistacmap adds to a Statement, through a packed statement.
-void SetProblem(Statement& s, const std::string& problem) {
-    if (s.problem.empty()) s.problem = problem;
-}
-
-// A latitude word of a Statement.
-void AddLat(Statement& s, const char* label, const Image& image, Offset at, const char* unit) {
-    PackedStatement p;
-    AddLat(p, label, image, at, unit);
-    AppendTo(p, s);
 }
 
 // Puts `text` into a word of the listing, appended: the bytes that are not
