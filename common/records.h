@@ -95,6 +95,7 @@ constexpr Truncated TruncationOf(int64_t low, int64_t high) {
             high - 1 >= 0 ? static_cast<long double>(high) : high - 1.0L};
 }
 
+// The values a field stands for, and the scale of its measure.
 struct FieldSpan {
     int64_t value = 0;                  // the lowest value, in fraction units
     int64_t step = FractionOne;
@@ -123,15 +124,11 @@ struct FieldSpan {
 constexpr FieldSpan DecodeField(const UnitCode& code, const uint8_t* bytes, bool sign) {
     uint64_t bits = 0;
     for (int i = 0; i < code.length; ++i) bits |= uint64_t{bytes[i]} << (8 * i);
-    int kept = ValueBits - code.lowBit;       // bits of the field inside the 48-bit value
+    int inside = ValueBits - code.lowBit < 8 * code.length ? ValueBits - code.lowBit : 8 * code.length;
     FieldSpan span;
-    if (8 * code.length > kept) {
-        span.beyond = (bits >> kept) != 0;
-        bits &= (uint64_t{1} << kept) - 1;
-    } else {
-        kept = 8 * code.length;
-    }
-    uint64_t top = uint64_t{1} << (kept - 1);
+    span.beyond = (bits >> inside) != 0;
+    bits &= (uint64_t{1} << inside) - 1;
+    uint64_t top = uint64_t{1} << (inside - 1);
     if (sign && (bits & top)) bits |= ~((top << 1) - 1);
     span.value = static_cast<int64_t>(bits << code.lowBit);
     span.step = int64_t{1} << code.lowBit;
