@@ -336,7 +336,7 @@ struct File {
 // An entry of a range list (LatRange, Area) and the range object it names.
 struct RangeEntry {
     uint64_t index = 0;
-    Statement statement;          // the entry as a statement
+    Statement statement;                // the entry as a statement
     Offset pointerAt = 0;               // its 32-bit object offset field
     uint32_t pointer = 0;               // relative to the section start
     Offset target = 0;                  // section start + pointer
@@ -385,7 +385,7 @@ private:
     std::unique_ptr<Targets> targets_;
     Offset cursor_;
     size_t kept_ = 0;                   // the next of the section's kept objects
-    Statement scratch_;           // the statements read for the layout
+    Statement scratch_;                 // the statements read for the layout
 };
 
 // The notes on a range object, in the order the listing shows them.

@@ -117,7 +117,7 @@ struct Step {
     int enters = rec::KeepState;
     bool binary = false;                // no statement writes it exactly
     std::string why;                    // why it goes out as Binary
-    Statement statement;          // the statement that writes it
+    Statement statement;                // the statement that writes it
     bool jump = false;                  // it names a jump tag
     bool unresolved = false;            // the tag never came
     Offset target = 0;

@@ -113,7 +113,8 @@ void ReadObjectSection(Scene& scene, Offset start, Offset bound) {
     std::vector<Band> bands;
     Offset listEnd = ReadRangeList(scene, start, bound, rec::LatRange, [&](Offset at, Offset) {
         uint32_t pointer = image.U32(at + rec::LatRange.pointer);
-        bands.push_back({at, static_cast<int>(bands.size()), LatMiddle(image, at + rec::LatRangeFirst, rec::LatRangeUnit),
+        bands.push_back({at, static_cast<int>(bands.size()),
+                         LatMiddle(image, at + rec::LatRangeFirst, rec::LatRangeUnit),
                          LatMiddle(image, at + rec::LatRangeSecond, rec::LatRangeUnit), pointer, start + pointer});
     });
     scene.objectBound = bound;
@@ -523,7 +524,9 @@ void SceneWalk::RangeObject(const Scene::Span& span, ObjectWalk* objects) {
 
 // FarJump lat lon range: the range byte counts 2 km.
 void SceneWalk::FarJumpAt(const Record& r) {
-    FarJump jump{r.at, {Lat(image_, r.at + rec::FarJumpLat, rec::FarJumpLatUnit), Lon(image_, r.at + rec::FarJumpLon, rec::FarJumpLonUnit)},
+    FarJump jump{r.at,
+                 {Lat(image_, r.at + rec::FarJumpLat, rec::FarJumpLatUnit),
+                  Lon(image_, r.at + rec::FarJumpLon, rec::FarJumpLonUnit)},
                  image_.U8(r.at + rec::FarJumpRange) * MetresPerRangeUnit};
     if (!Placeable(jump.at)) return findings_.Unplaced(r.at);
     sink_.OnFarJump(jump);
@@ -531,7 +534,9 @@ void SceneWalk::FarJumpAt(const Record& r) {
 
 // RefPoint lat lon alt scale target, with its object when the sink wants it.
 void SceneWalk::RefPointAt(const Record& r, ObjectWalk* objects) {
-    RefPoint point{r.at, {Lat(image_, r.at + rec::RefPointLat, rec::PlacementUnit), Lon(image_, r.at + rec::RefPointLon, rec::PlacementUnit)},
+    RefPoint point{r.at,
+                   {Lat(image_, r.at + rec::RefPointLat, rec::PlacementUnit),
+                    Lon(image_, r.at + rec::RefPointLon, rec::PlacementUnit)},
                    ScaleOf(image_.U16(r.at + rec::RefPointScale), image_.U16(r.at + rec::RefPointScale + 2)),
                    &geometry_};
     if (!Placeable(point.at)) return findings_.Unplaced(r.at);
@@ -546,7 +551,8 @@ void SceneWalk::RefPointAt(const Record& r, ObjectWalk* objects) {
 void SceneWalk::RunwayAt(const Record& r) {
     uint8_t id = image_.U8(r.at + RunwayField("ID"));
     Runway runway{r.at,
-                  {Lat(image_, r.at + rec::RunwayLat, rec::PlacementUnit), Lon(image_, r.at + rec::RunwayLon, rec::PlacementUnit)},
+                  {Lat(image_, r.at + rec::RunwayLat, rec::PlacementUnit),
+                   Lon(image_, r.at + rec::RunwayLon, rec::PlacementUnit)},
                   Degrees(image_, r.at + rec::RunwayHeading),
                   std::abs(image_.S16(r.at + RunwayField("Length"))) * MetresPerFoot,
                   std::abs(image_.S16(r.at + RunwayField("Width"))) * MetresPerFoot,
@@ -567,7 +573,8 @@ void SceneWalk::AreaObject(const Scene::AreaObject& object) {
                   object.start,
                   at,
                   length,
-                  {Lat(image_, at + rec::Setup.lat, rec::Setup.unit), Lon(image_, at + rec::Setup.lon, rec::Setup.unit)},
+                  {Lat(image_, at + rec::Setup.lat, rec::Setup.unit),
+                   Lon(image_, at + rec::Setup.lon, rec::Setup.unit)},
                   Degrees(image_, at + rec::Setup.heading),
                   object.name,
                   FieldText(image_, at + rec::Setup.text, at + length)};
