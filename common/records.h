@@ -27,12 +27,14 @@ constexpr double MetreScale = 65536.0;           // altitude units per metre
 constexpr double FootScale = 19660.8;            // altitude units per foot
 constexpr double AngleScale = 182.0444444444;    // angle units per degree; one turn is close to 65536
 
-// Where a unit code's field lies in the 48-bit value, and the latitude scale.
+// Where a unit code's field lies in the 48-bit value, and the whole units
+// of its measure: per degree for positions and angles, per metre for
+// altitudes.
 struct UnitCode {
     const char* unit;
     int lowBit;                         // first bit written
     int length;                         // bytes written
-    double scale;                       // latitude only
+    double scale;
 };
 
 // Latitude fields: whole units of the scale, "Mu" with 16 fraction bits.
@@ -46,19 +48,23 @@ inline constexpr UnitCode LatUnits[] = {
 
 // Longitude fields: one scale.
 inline constexpr UnitCode LonUnits[] = {
-    {"Iu", 24, 3, 0},
-    {"I2", 32, 2, 0},
-    {"Du", 16, 4, 0},
-    {"Lm", 16, 4, 0},
-    {"Mu", 0, 6, 0},
+    {"Iu", 24, 3, LonScale},
+    {"I2", 32, 2, LonScale},
+    {"Du", 16, 4, LonScale},
+    {"Lm", 16, 4, LonScale},
+    {"Mu", 0, 6, LonScale},
 };
 
 // Altitude fields; the whole part is the sum in altitude units.
 inline constexpr UnitCode AltUnits[] = {
-    {"Iu", 32, 2, 0},
-    {"Du", 24, 4, 0},
-    {"Mu", 16, 4, 0},
+    {"Iu", 32, 2, MetreScale},
+    {"Du", 24, 4, MetreScale},
+    {"Mu", 16, 4, MetreScale},
 };
+
+constexpr int32_t AngleSize = 2;        // an angle field
+// An angle field: the low 16 bits of the whole part.
+inline constexpr UnitCode AngleUnit = {"", 16, AngleSize, AngleScale};
 
 // The row of a unit code, or null when the table has none.
 template <size_t N>
@@ -68,7 +74,109 @@ const UnitCode* FindUnit(const UnitCode (&table)[N], const char* unit) {
     return nullptr;
 }
 
-constexpr int32_t AngleSize = 2;        // an angle field
+// ---- Decoding encoded fields ---------------------------------------------------
+// The inverse of the field storage: the bytes of a field stand for the
+// 48-bit values [value, value + step), counted in fraction units (1/65536
+// of a whole unit). The bits below the field's are unknown; the bits above
+// it repeat a latitude's sign, else are 0. Each reader takes from the span
+// the value it needs.
+constexpr int FractionBits = 16;
+constexpr int64_t FractionOne = int64_t{1} << FractionBits;
+constexpr int ValueBits = 48;
+
+// The values whose truncation toward zero is one of the whole parts
+// [low, high): (from, to) in whole units, for the source texts of a field.
+struct Truncated {
+    long double from;
+    long double to;
+};
+constexpr Truncated TruncationOf(int64_t low, int64_t high) {
+    // Truncation folds (-1, 1) onto 0.
+    return {low > 0 ? static_cast<long double>(low) : low - 1.0L,
+            high - 1 >= 0 ? static_cast<long double>(high) : high - 1.0L};
+}
+
+// The values a field stands for, and the scale of its measure.
+struct FieldSpan {
+    int64_t value = 0;                  // the lowest value, in fraction units
+    int64_t step = FractionOne;
+    double scale = 1;                   // whole units per degree or metre
+    bool beyond = false;                // bits above the 48-bit value are set: no encoder writes them
+
+    uint16_t Fraction() const { return static_cast<uint16_t>(value & (FractionOne - 1)); }
+    // The whole parts (the encoder's truncated values) it stands for: [WholeLow, WholeHigh).
+    int64_t WholeLow() const { return value >> FractionBits; }
+    int64_t WholeHigh() const { return (value + step + FractionOne - 1) >> FractionBits; }
+    // The values whose truncation toward zero is one of those whole parts.
+    Truncated Sources() const { return TruncationOf(WholeLow(), WholeHigh()); }
+    // The lowest value and the middle in degrees or metres, worked out in `Real`.
+    template <typename Real>
+    Real Low() const {
+        return static_cast<Real>(value) / static_cast<Real>(FractionOne) / static_cast<Real>(scale);
+    }
+    template <typename Real>
+    Real Middle() const {
+        return static_cast<Real>(value + step / 2) / static_cast<Real>(FractionOne) / static_cast<Real>(scale);
+    }
+};
+
+// The span of the `code.length` bytes of a field at `bytes`; `sign` when
+// the field's top bit is a latitude's sign.
+constexpr FieldSpan DecodeField(const UnitCode& code, const uint8_t* bytes, bool sign) {
+    uint64_t bits = 0;
+    for (int i = 0; i < code.length; ++i) bits |= uint64_t{bytes[i]} << (8 * i);
+    int inside = ValueBits - code.lowBit < 8 * code.length ? ValueBits - code.lowBit : 8 * code.length;
+    FieldSpan span;
+    span.beyond = (bits >> inside) != 0;
+    bits &= (uint64_t{1} << inside) - 1;
+    uint64_t top = uint64_t{1} << (inside - 1);
+    if (sign && (bits & top)) bits |= ~((top << 1) - 1);
+    span.value = static_cast<int64_t>(bits << code.lowBit);
+    span.step = int64_t{1} << code.lowBit;
+    span.scale = code.scale;
+    return span;
+}
+
+// A unit code's row, or for one the table lacks the 4-byte whole part of
+// `fallback`.
+template <size_t N>
+const UnitCode& UnitRow(const UnitCode (&table)[N], const char* unit, const char* fallback) {
+    const UnitCode* row = FindUnit(table, unit);
+    return row ? *row : *FindUnit(table, fallback);
+}
+
+// Latitudes (degrees north), longitudes (degrees east), altitudes (metres)
+// and angles (degrees) of a unit code's field.
+inline FieldSpan LatSpan(const uint8_t* bytes, const char* unit) {
+    return DecodeField(UnitRow(LatUnits, unit, "Lm"), bytes, true);
+}
+inline FieldSpan LonSpan(const uint8_t* bytes, const char* unit) {
+    return DecodeField(UnitRow(LonUnits, unit, "Du"), bytes, false);
+}
+inline FieldSpan AltSpan(const uint8_t* bytes, const char* unit) {
+    return DecodeField(UnitRow(AltUnits, unit, "Mu"), bytes, false);
+}
+constexpr FieldSpan AngleSpan(const uint8_t* bytes) { return DecodeField(AngleUnit, bytes, false); }
+
+// The scale pair of a reference point holds the scale's reciprocal in 16.16
+// fixed point: the fraction F for a scale above 1, else the integer I.
+constexpr double ScaleFractionUnit = 65536.0;  // F and I are 65536 / (65536 I + F) = the scale
+
+// The reciprocals a scale pair stands for, [low, high) in fraction units:
+// an integer stands for a whole reciprocal's span, a fraction for 1/65536.
+struct ScaleSpan {
+    double low;
+    double high;
+
+    // The scale of a reciprocal; 0 for none.
+    static double ScaleAt(double reciprocal) { return reciprocal == 0 ? 0 : ScaleFractionUnit / reciprocal; }
+    double Largest() const { return ScaleAt(low); }
+    double Middle() const { return ScaleAt((low + high) / 2); }
+};
+constexpr ScaleSpan DecodeScale(uint16_t fraction, uint16_t integer) {
+    double low = integer * ScaleFractionUnit + fraction;
+    return {low, low + (integer != 0 ? ScaleFractionUnit : 1)};
+}
 
 // ---- The file header ---------------------------------------------------------
 constexpr int32_t HeaderSize = 128;     // then the banner, then the sections
@@ -550,9 +658,6 @@ constexpr uint8_t FarJumpOpcode(int range) {
         if (range >= c.fromKm) return c.opcode;
     return FarJumpClasses[std::size(FarJumpClasses) - 1].opcode;
 }
-
-// ---- RefPoint -----------------------------------------------------------------------
-constexpr double ScaleFractionUnit = 65536.0;  // F and I are 65536 / (65536 I + F) = the scale
 
 // ---- Runway ---------------------------------------------------------------------------
 // The fields of the Runway record that its sub-statements patch.

@@ -254,9 +254,7 @@ int EncodeAngle(const char* text, uint8_t* out, bool& outOfRange) {
     // itself is compared: its whole part is below 0 from -1 down, and above
     // the limit from the limit plus 1 up.
     outOfRange = scaled <= -1 || scaled >= static_cast<long double>(AngleLimit) + 1;
-    out[0] = static_cast<uint8_t>(value);
-    out[1] = static_cast<uint8_t>(value >> 8);
-    return 2;
+    return StoreField(FieldValue(value, 0), rec::AngleUnit, out);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The encoders of latitudes, longitudes, altitudes and angles.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 
 #include "harness.h"
+#include "records.h"
 
 namespace {
 
@@ -286,5 +289,67 @@ TEST(EncoderFractions, DecimalsReadLikeTheLibraryConversion) {
         if (ReadShortDecimal(number.data(), number.data() + number.size(), whole)) {
             ASSERT_EQ(std::memcmp(&expected, &whole, sizeof expected), 0) << number;
         }
+    }
+}
+
+// The field decoder undoes the encoders: every field stands for the value
+// its text was encoded from, in every unit code.
+TEST(FieldDecoder, FieldsStandForTheValuesTheyWereEncodedFrom) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> lat(-90, 90), lon(0, 359.999), angle(0, 359.99);
+    std::uniform_int_distribution<int> metres(0, 60000);
+    for (int i = 0; i < 20000; ++i) {
+        uint8_t field[EncodedFieldSize];
+        char text[64];
+        double north = lat(random);
+        std::snprintf(text, sizeof text, "%.7fd%c", std::fabs(north), north < 0 ? 'S' : 'N');
+        for (const rec::UnitCode& code : rec::LatUnits) {
+            SCOPED_TRACE(std::string(text) + " " + code.unit);
+            ASSERT_EQ(EncodeLat(text, code.unit, field), code.length);
+            long double scaled = std::strtold(text, nullptr) * static_cast<long double>(code.scale);
+            if (north < 0) scaled = -scaled;
+            rec::Truncated values = rec::LatSpan(field, code.unit).Sources();
+            EXPECT_LE(values.from, scaled);
+            EXPECT_GE(values.to, scaled);
+        }
+        double east = lon(random);
+        std::snprintf(text, sizeof text, "%.7fdE", east);
+        for (const rec::UnitCode& code : rec::LonUnits) {
+            SCOPED_TRACE(std::string(text) + " " + code.unit);
+            ASSERT_EQ(EncodeLon(text, code.unit, field), code.length);
+            long double scaled = std::strtold(text, nullptr) * static_cast<long double>(rec::LonScale);
+            rec::FieldSpan span = rec::LonSpan(field, code.unit);
+            EXPECT_LE(span.WholeLow(), scaled);
+            EXPECT_GT(span.WholeHigh(), scaled);
+        }
+        int whole = metres(random);
+        std::snprintf(text, sizeof text, "%dm", whole);
+        for (const rec::UnitCode& code : rec::AltUnits) {
+            SCOPED_TRACE(std::string(text) + " " + code.unit);
+            ASSERT_EQ(EncodeAlt(text, code.unit, field), code.length);
+            rec::FieldSpan span = rec::AltSpan(field, code.unit);
+            EXPECT_FALSE(span.beyond);
+            EXPECT_LE(span.WholeLow(), int64_t{whole} << 16);
+            EXPECT_GT(span.WholeHigh(), int64_t{whole} << 16);
+        }
+        double degrees = angle(random);
+        std::snprintf(text, sizeof text, "%.4f", degrees);
+        ASSERT_EQ(EncodeDeg(text, field), rec::AngleSize);
+        long double scaled = static_cast<long double>(std::strtod(text, nullptr)) * rec::AngleScale;
+        auto units = static_cast<int64_t>(scaled) & 0xFFFF;
+        rec::FieldSpan span = rec::AngleSpan(field);
+        EXPECT_EQ(span.WholeLow(), units) << text;
+        EXPECT_EQ(span.WholeHigh(), units + 1) << text;
+    }
+}
+
+// A scale pair stands for the reciprocals that give it, so for the scale
+// it was encoded from.
+TEST(FieldDecoder, ScalePairsStandForTheirScale) {
+    for (double scale : {0.0001, 0.25, 0.5, 0.999, 1.0, 1.001, 2.0, 3.0, 7.5, 100.0, 4096.5, 65535.0}) {
+        ScalePair pair = EncodeScale(scale);
+        rec::ScaleSpan span = rec::DecodeScale(pair.fraction, pair.integer);
+        EXPECT_GE(span.Largest(), scale) << scale;
+        EXPECT_LT(rec::ScaleSpan::ScaleAt(span.high), scale) << scale;
     }
 }

@@ -21,8 +21,6 @@ namespace reader {
 
 namespace {
 
-constexpr long double LonScale = rec::LonScale;
-constexpr double AngleScale = rec::AngleScale;
 constexpr double AngleLimit = 360.005;              // above: the encoder warns
 constexpr int MaxSecondDecimals = 9;
 constexpr int MaxAngleDecimals = 10;
@@ -131,29 +129,9 @@ GridPosition FindPosition(long double degrees, long double reach, char hemispher
     return position;
 }
 
-// The values whose truncation toward zero lies in [low, high]: (from, to).
-struct Truncated {
-    long double from;
-    long double to;
-};
-
-// The values whose truncation lies in [low, high].
-Truncated TruncationOf(int64_t low, int64_t high) {
-    return {low > 0 ? low : low - 1.0L, high >= 0 ? high + 1.0L : high};  // truncation folds (-1, 1) onto 0
-}
-
-// Little-endian values in the bytes of a field.
+// A little-endian value in the bytes of a field.
 uint32_t Read32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-// Sign-extends the low `bits` bits of a value.
-int64_t SignExtend(uint32_t value, int bits) {
-    uint32_t sign = uint32_t{1} << (bits - 1);
-    uint32_t low = value & ((sign << 1) - 1);
-    return static_cast<int64_t>(low ^ sign) - static_cast<int64_t>(sign);
 }
 
 // The altitude sum A (in 1/65536 metre) of a text, as the "Mu" field holds it.
@@ -169,50 +147,33 @@ std::string AltitudeText(uint64_t metres, const std::string& feet) {
     return text + feet;
 }
 
-// The grid position of a latitude field.
+// The grid position of a latitude field; the candidates start from the
+// middle of the values whose truncation gives the field.
 GridPosition LatPosition(const uint8_t* field, const char* unit) {
     int width = FieldBytes(unit, false);
-    int64_t low = 0, high = 0;
-    const rec::UnitCode* code = rec::FindUnit(rec::LatUnits, unit);
-    long double scale = code ? code->scale : rec::LatScaleMetres;
-    if (Same(unit, "Iu")) {
-        low = high = SignExtend(field[0] | (field[1] << 8) | (field[2] << 16), 24);
-    } else if (Same(unit, "I2")) {
-        low = SignExtend(Read16(field), 16) * 256;    // the field drops the low 8 bits
-        high = low + 255;
-    } else if (Same(unit, "Mu")) {
-        if (Read16(field) != 0) return {};           // the compiler writes no fraction
-        low = high = static_cast<int32_t>(Read32(field + 2));
-    } else {
-        low = high = static_cast<int32_t>(Read32(field));
-    }
-    Truncated values = TruncationOf(low, high);
+    rec::FieldSpan span = rec::LatSpan(field, unit);
+    if (span.Fraction() != 0) return {};            // the compiler writes no fraction
+    long double scale = span.scale;
+    rec::Truncated values = span.Sources();
     long double degrees = (values.from + values.to) / 2 / scale;
     long double reach = ((values.to - values.from) / 2 + CandidateSlack) / scale;
     auto encode = [unit](const char* text, uint8_t* out) { return EncodeLat(text, unit, out); };
     return FindPosition(std::fabs(degrees), reach, degrees < 0 ? 'S' : 'N', encode, field, width);
 }
 
-// The grid position of a longitude field, east up to 180 degrees, else west.
+// The grid position of a longitude field, east up to 180 degrees, else west;
+// the candidates start from the middle of the whole parts it stands for.
 GridPosition LonPosition(const uint8_t* field, const char* unit) {
     int width = FieldBytes(unit, false);
-    uint64_t low = 0, high = 0;
-    if (Same(unit, "Iu")) {
-        low = static_cast<uint64_t>(field[0] | (field[1] << 8) | (field[2] << 16)) << 8;
-        high = low + 0xFF;
-    } else if (Same(unit, "I2")) {
-        low = uint64_t{Read16(field)} << 16;
-        high = low + 0xFFFF;
-    } else if (Same(unit, "Mu")) {
-        uint16_t fraction = Read16(field);
-        low = high = Read32(field + 2);
-        if (fraction != 0 && !(fraction == 0xFFFF && low == 0xFFFFFFFF)) return {};
-    } else {
-        low = high = Read32(field);
-    }
-    long double east = (static_cast<long double>(low) + static_cast<long double>(high) + 1) / 2 / LonScale;
+    rec::FieldSpan span = rec::LonSpan(field, unit);
+    bool allOnes = span.value == (int64_t{1} << rec::ValueBits) - 1;   // 360 degrees east
+    if (span.Fraction() != 0 && !allOnes) return {};
+    long double scale = span.scale;
+    auto low = static_cast<long double>(span.WholeLow());
+    auto high = static_cast<long double>(span.WholeHigh());
+    long double east = (low + high) / 2 / scale;
     if (east > 360) east = 360;
-    long double reach = (static_cast<long double>(high - low + 1) / 2 + CandidateSlack) / LonScale;
+    long double reach = ((high - low) / 2 + CandidateSlack) / scale;
     auto encode = [unit](const char* text, uint8_t* out) { return EncodeLon(text, unit, out); };
     if (east <= 180) return FindPosition(east, reach, 'E', encode, field, width);
     return FindPosition(360 - east, reach, 'W', encode, field, width);
@@ -233,17 +194,9 @@ std::string LonText(const uint8_t* field, const char* unit, bool full) { return 
 // Altitudes: whole metres, whole feet, or metres with small feet parts.
 std::string AltText(const uint8_t* field, const char* unit) {
     int width = FieldBytes(unit, true);
-    uint64_t low = 0, high = 0;
-    if (Same(unit, "Iu")) {
-        low = uint64_t{Read16(field)} << 16;
-        high = low + 0xFFFF;
-    } else if (Same(unit, "Du")) {
-        if (field[3] != 0) return "";                // the zero byte behind the field
-        low = static_cast<uint64_t>(field[0] | (field[1] << 8) | (field[2] << 16)) << 8;
-        high = low + 0xFF;
-    } else {
-        low = high = Read32(field);
-    }
+    rec::FieldSpan span = rec::AltSpan(field, unit);
+    if (span.beyond) return "";                      // the zero byte behind a "Du" field
+    auto low = static_cast<uint64_t>(span.WholeLow());
     auto encode = [unit](const char* text, uint8_t* out) { return EncodeAlt(text, unit, out); };
     auto fits = [&](const std::string& text) { return EncodesTo(encode, text, field, width); };
     // Whole metres.
@@ -273,11 +226,13 @@ std::string AltText(const uint8_t* field, const char* unit) {
 }
 
 // Angles: decimal degrees with as few decimals as give the bytes. The
-// bytes stand for [field, field + 1) angle units, which a text that gives
-// them lies within.
+// bytes stand for one whole angle unit, which a text that gives them lies
+// within.
 std::string DegText(const uint8_t* field) {
-    double middle = (Read16(field) + 0.5) / AngleScale;
-    double reach = (0.5 + static_cast<double>(CandidateSlack)) / AngleScale;
+    rec::FieldSpan span = rec::AngleSpan(field);
+    double middle = span.Middle<double>();
+    auto half = static_cast<double>(span.WholeHigh() - span.WholeLow()) / 2;
+    double reach = (half + static_cast<double>(CandidateSlack)) / span.scale;
     auto encode = [](const char* text, uint8_t* out) { return EncodeDeg(text, out); };
     for (int decimals = 0; decimals <= MaxAngleDecimals; ++decimals) {
         uint64_t scale = Power10(decimals);
@@ -309,9 +264,9 @@ std::string ScaleText(uint16_t fraction, uint16_t integer) {
     };
     if (fraction != 0 && integer != 0) return "";    // one part is always 0
     if (fraction == 0 && integer == 0) return fits("131072") ? "131072" : "";
-    constexpr double unit = rec::ScaleFractionUnit;
-    double upper = fraction != 0 ? unit / fraction : 1.0 / integer;
-    double middle = fraction != 0 ? unit / (fraction + 0.5) : 1.0 / (integer + 0.5);
+    rec::ScaleSpan span = rec::DecodeScale(fraction, integer);
+    double upper = span.Largest();
+    double middle = span.Middle();
     for (int digits = 1; digits <= 17; ++digits) {
         for (double value : {upper, middle}) {
             char text[48];
@@ -377,9 +332,9 @@ std::string OffsetText(Offset offset) {
     return text;
 }
 
-// ---- Packed statements ---------------------------------------------------------
+// ---- Statements --------------------------------------------------------------
 
-void PackedStatement::Reset(Offset at) {
+void Statement::Reset(Offset at) {
     offset = at;
     length = 0;
     keyword = {};
@@ -394,17 +349,17 @@ void PackedStatement::Reset(Offset at) {
 }
 
 // Frees the buffers when a long list grew them past the usual size.
-void PackedStatement::Shrink() {
+void Statement::Shrink() {
     constexpr size_t Usual = size_t{1} << 12;   // words of the longest record but lists
     if (words.capacity() <= Usual && chars.capacity() <= 8 * Usual && lines.capacity() <= Usual) return;
     std::string().swap(chars);
     used = 0;
-    std::vector<PackedWord>().swap(words);
-    std::vector<PackedLine>().swap(lines);
+    std::vector<Word>().swap(words);
+    std::vector<Line>().swap(lines);
 }
 
 // A word of the current line; nothing when no text is wanted.
-void PackedStatement::AddWord(std::string_view label, std::string_view text, std::string_view shown, bool listingOnly) {
+void Statement::AddWord(std::string_view label, std::string_view text, std::string_view shown, bool listingOnly) {
     if (!textWanted) return;
     if (!shownWanted) shown = {};
     char* at = Room(text.size() + shown.size());
@@ -417,7 +372,7 @@ void PackedStatement::AddWord(std::string_view label, std::string_view text, std
 }
 
 // A number word, its digits written straight into the buffer.
-void PackedStatement::AddNumberWord(std::string_view label, long long value, int base, bool listingOnly) {
+void Statement::AddNumberWord(std::string_view label, long long value, int base, bool listingOnly) {
     if (!textWanted) return;
     constexpr size_t Digits = 24;
     char* at = Room(Digits);
@@ -429,7 +384,7 @@ void PackedStatement::AddNumberWord(std::string_view label, long long value, int
 }
 
 // A word that the listing shows as `raw`, quoted.
-void PackedStatement::AddQuotedWord(std::string_view label, std::string_view text, std::string_view raw) {
+void Statement::AddQuotedWord(std::string_view label, std::string_view text, std::string_view raw) {
     if (!textWanted) return;
     std::string shown;
     if (shownWanted) {
@@ -441,7 +396,7 @@ void PackedStatement::AddQuotedWord(std::string_view label, std::string_view tex
 }
 
 // A jump word: no text of its own, the listing shows `shown`.
-void PackedStatement::AddJumpWord(Offset target, bool unresolved, std::string_view shown) {
+void Statement::AddJumpWord(Offset target, bool unresolved, std::string_view shown) {
     if (!textWanted) return;
     jumps.push_back({static_cast<uint32_t>(words.size()), target, unresolved});
     AddWord("", "", shown);
@@ -449,95 +404,44 @@ void PackedStatement::AddJumpWord(Offset target, bool unresolved, std::string_vi
 }
 
 // Starts a continuation line; the words that follow belong to it.
-void PackedStatement::BeginLine(Offset at, bool standard) {
+void Statement::BeginLine(Offset at, bool standard) {
     if (textWanted) lines.push_back({at, static_cast<uint32_t>(words.size()), standard});
 }
 
 // The words of a line: from its first word to the next line's.
-std::pair<size_t, size_t> PackedStatement::LineWords(long line) const {
+std::pair<size_t, size_t> Statement::LineWords(long line) const {
     size_t first = line < 0 ? 0 : lines[static_cast<size_t>(line)].firstWord;
     size_t next = static_cast<size_t>(line + 1);
     return {first, next < lines.size() ? lines[next].firstWord : words.size()};
 }
 
 // The jump of a jump word.
-const PackedStatement::Jump& PackedStatement::JumpOf(size_t word) const {
+const Statement::Jump& Statement::JumpOf(size_t word) const {
     for (const Jump& jump : jumps)
         if (jump.word == word) return jump;
     return jumps.front();
 }
 
-namespace {
-
-// The Word that a packed word stands for.
-Word UnpackWord(const PackedStatement& p, size_t i) {
-    const PackedStatement::PackedWord& packed = p.words[i];
-    std::string_view text = p.Text(packed);
-    std::string_view shown(p.chars.data() + packed.shown, packed.end - packed.shown);
-    Word word{std::string(packed.Label()), std::string(text), std::string(shown)};
-    word.listingOnly = packed.listingOnly;
-    if (packed.jump) {
-        const PackedStatement::Jump& jump = p.JumpOf(i);
-        word.jump = true;
-        word.unresolved = jump.unresolved;
-        word.target = jump.target;
-    }
-    return word;
-}
-
-// The words [first, last) of a packed statement.
-std::vector<Word> UnpackWords(const PackedStatement& p, std::pair<size_t, size_t> range) {
-    std::vector<Word> words;
-    for (size_t i = range.first; i < range.second; ++i) words.push_back(UnpackWord(p, i));
-    return words;
-}
-
-// Adds what a packed statement's words became to a Statement: its words
-// and its problem.
-void AppendTo(const PackedStatement& p, Statement& s) {
-    std::vector<Word> words = UnpackWords(p, p.LineWords(-1));
-    s.words.insert(s.words.end(), words.begin(), words.end());
-    if (!p.problem.empty()) SetProblem(s, p.problem);
-}
-
-}  // namespace
-
-// The Statement of a packed statement, its words and lines as strings.
-Statement Unpack(const PackedStatement& p) {
-    Statement s;
-    s.offset = p.offset;
-    s.length = p.length;
-    s.keyword = std::string(p.keyword);
-    s.words = UnpackWords(p, p.LineWords(-1));
-    for (size_t i = 0; i < p.lines.size(); ++i)
-        s.lines.push_back({p.lines[i].offset, UnpackWords(p, p.LineWords(static_cast<long>(i))), p.lines[i].standard});
-    s.closed = p.closed;
-    s.problem = p.problem;
-    s.accepts = p.accepts;
-    s.enters = p.enters;
-    return s;
-}
-
 // ---- Words -----------------------------------------------------------------------
 
 // A decimal word.
-void AddNumber(PackedStatement& s, std::string_view label, long long value) { s.AddNumberWord(label, value); }
+void AddNumber(Statement& s, std::string_view label, long long value) { s.AddNumberWord(label, value); }
 
 // A hexadecimal word, as "%x" reads it back.
-void AddHex(PackedStatement& s, std::string_view label, unsigned value) { s.AddNumberWord(label, value, 16); }
+void AddHex(Statement& s, std::string_view label, unsigned value) { s.AddNumberWord(label, value, 16); }
 
 // The count of a list, shown in the listing only.
-void AddCount(PackedStatement& s, long long count) { s.AddNumberWord("count", count, 10, true); }
+void AddCount(Statement& s, long long count) { s.AddNumberWord("count", count, 10, true); }
 
 // Keeps the first reason why no statement writes a record.
-void SetProblem(PackedStatement& s, const std::string& problem) {
+void SetProblem(Statement& s, const std::string& problem) {
     if (s.problem.empty()) s.problem = problem;
 }
 
 namespace {
 
 // Adds an encoded word; without a text the listing shows the bytes.
-void AddEncoded(PackedStatement& s, std::string_view label, const std::string& text, const std::string& shown,
+void AddEncoded(Statement& s, std::string_view label, const std::string& text, const std::string& shown,
                 const uint8_t* field, int width) {
     if (!text.empty()) {
         s.AddWord(label, text, shown == text ? std::string_view() : std::string_view(shown));
@@ -551,7 +455,7 @@ void AddEncoded(PackedStatement& s, std::string_view label, const std::string& t
 }  // namespace
 
 // A latitude word of a unit code.
-void AddLat(PackedStatement& s, std::string_view label, const Image& image, Offset at, const char* unit) {
+void AddLat(Statement& s, std::string_view label, const Image& image, Offset at, const char* unit) {
     if (!s.textWanted) return;
     const uint8_t* field = image.Bytes(at);
     GridPosition position = LatPosition(field, unit);
@@ -560,7 +464,7 @@ void AddLat(PackedStatement& s, std::string_view label, const Image& image, Offs
 }
 
 // A longitude word of a unit code.
-void AddLon(PackedStatement& s, std::string_view label, const Image& image, Offset at, const char* unit) {
+void AddLon(Statement& s, std::string_view label, const Image& image, Offset at, const char* unit) {
     if (!s.textWanted) return;
     const uint8_t* field = image.Bytes(at);
     GridPosition position = LonPosition(field, unit);
@@ -569,7 +473,7 @@ void AddLon(PackedStatement& s, std::string_view label, const Image& image, Offs
 }
 
 // An altitude word of a unit code.
-void AddAlt(PackedStatement& s, std::string_view label, const Image& image, Offset at, const char* unit) {
+void AddAlt(Statement& s, std::string_view label, const Image& image, Offset at, const char* unit) {
     if (!s.textWanted) return;
     const uint8_t* field = image.Bytes(at);
     std::string text = AltText(field, unit);
@@ -577,7 +481,7 @@ void AddAlt(PackedStatement& s, std::string_view label, const Image& image, Offs
 }
 
 // An angle word.
-void AddDeg(PackedStatement& s, std::string_view label, const Image& image, Offset at) {
+void AddDeg(Statement& s, std::string_view label, const Image& image, Offset at) {
     if (!s.textWanted) return;
     const uint8_t* field = image.Bytes(at);
     std::string text = DegText(field);
@@ -585,7 +489,7 @@ void AddDeg(PackedStatement& s, std::string_view label, const Image& image, Offs
 }
 
 // A jump word: the target is the record start plus the distance.
-void AddJump(PackedStatement& s, Offset recordStart, uint16_t distance) {
+void AddJump(Statement& s, Offset recordStart, uint16_t distance) {
     if (!s.textWanted) return;
     Offset target = recordStart + distance;
     if (distance == 0) {
@@ -598,18 +502,6 @@ void AddJump(PackedStatement& s, Offset recordStart, uint16_t distance) {
         AppendOffset(shown, target);
     }
     s.AddJumpWord(target, false, shown);
-}
-
-// The words that vistacmap adds to a Statement, through a packed statement.
-void SetProblem(Statement& s, const std::string& problem) {
-    if (s.problem.empty()) s.problem = problem;
-}
-
-// A latitude word of a Statement.
-void AddLat(Statement& s, const char* label, const Image& image, Offset at, const char* unit) {
-    PackedStatement p;
-    AddLat(p, label, image, at, unit);
-    AppendTo(p, s);
 }
 
 // Puts `text` into a word of the listing, appended: the bytes that are not

@@ -103,7 +103,7 @@ std::string BoundText(const Image& image, Offset bound) {
 }
 
 // True when a statement is the object section's Stop.
-bool IsStop(const PackedStatement& s) { return s.keyword == "Stop"; }
+bool IsStop(const Statement& s) { return s.keyword == "Stop"; }
 
 }  // namespace
 
@@ -219,7 +219,7 @@ struct RecordsEnd {
 };
 
 // Reads [from, to) for its lengths only.
-RecordsEnd ScanRecords(const Image& image, SectionKind kind, Offset from, Offset to, PackedStatement& s) {
+RecordsEnd ScanRecords(const Image& image, SectionKind kind, Offset from, Offset to, Statement& s) {
     RecordsEnd end;
     end.covered = from;
     RecordReader reader(image, kind, from, to);
@@ -233,7 +233,7 @@ RecordsEnd ScanRecords(const Image& image, SectionKind kind, Offset from, Offset
 }
 
 // The first Stop among the object records of [from, to), if any.
-bool FirstStop(const Image& image, Offset from, Offset to, PackedStatement& s, Offset& stop) {
+bool FirstStop(const Image& image, Offset from, Offset to, Statement& s, Offset& stop) {
     RecordReader reader(image, SectionKind::Objects, from, to);
     while (reader.Next(s)) {
         if (!IsStop(s)) continue;
@@ -261,7 +261,7 @@ void EndAt(RangeObject& obj, Offset at, Offset recordsTo) {
 // bytes that no record explains in front of it. The last object always runs
 // to the 0 byte before the bound (or to the one before that, when both are
 // 0 and its records do not fit), so that no byte of the section is left over.
-Offset LayObjectContent(const Image& image, RangeObject& obj, PackedStatement& s) {
+Offset LayObjectContent(const Image& image, RangeObject& obj, Statement& s) {
     Offset limit = obj.limit;
     bool zeroBefore = limit > obj.start && image.U8(limit - 1) == 0;
     RecordsEnd records;
@@ -286,7 +286,7 @@ Offset LayObjectContent(const Image& image, RangeObject& obj, PackedStatement& s
 }
 
 // Lays out an area or block object up to its 0 byte; returns the end of its records.
-Offset LayZeroEndedContent(const Image& image, SectionKind kind, RangeObject& obj, PackedStatement& s) {
+Offset LayZeroEndedContent(const Image& image, SectionKind kind, RangeObject& obj, Statement& s) {
     RecordsEnd records = ScanRecords(image, kind, obj.start, obj.limit, s);
     obj.recordsTo = obj.cut = obj.limit;
     if (records.clean && records.covered < obj.limit && EndsObject(image, records.covered)) {
@@ -319,7 +319,7 @@ bool ObjectWalk::Next(RangeObject& obj) {
     obj.limit = span.limit;
     obj.beginsInside = cursor_ > obj.start;
     obj.preludeStart = std::min(cursor_, obj.start);
-    PackedStatement& s = scratch_;
+    Statement& s = scratch_;
     s.textWanted = false;
     obj.covered = section_.kind == SectionKind::Objects ? LayObjectContent(image_, obj, s)
                                                         : LayZeroEndedContent(image_, section_.kind, obj, s);
@@ -347,7 +347,7 @@ ObjectStatements::ObjectStatements(const Image& image, SectionKind kind, const R
 
 // The next statement; a prelude's records are followed by the bytes they
 // leave before the object, as raw bytes.
-bool ObjectStatements::Next(PackedStatement& s) {
+bool ObjectStatements::Next(Statement& s) {
     if (done_) return false;
     if (reader_.Next(s) && s.offset < cut_) {
         covered_ = s.offset + s.length;
@@ -529,7 +529,7 @@ void ReadSections(const Image& image, File& f) {
 // The offset of the last Setup record of the file; false when there is none.
 bool LastSetup(const Image& image, const File& f, Offset& last) {
     bool found = false;
-    PackedStatement s;
+    Statement s;
     s.textWanted = false;
     for (const Section& section : f.sections) {
         if (section.kind != SectionKind::Areas || !section.listEnded) continue;

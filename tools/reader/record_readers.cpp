@@ -71,10 +71,10 @@ struct Shape {
     }
 };
 using ShapeFunction = bool (*)(const RecordView& r, Shape& s);
-using WordsFunction = void (*)(const RecordView& r, PackedStatement& s);
+using WordsFunction = void (*)(const RecordView& r, Statement& s);
 
 // Reports zero bytes that are not zero; the compiler always writes them 0.
-void RequireZero(const RecordView& r, PackedStatement& s, Offset offset, Offset count) {
+void RequireZero(const RecordView& r, Statement& s, Offset offset, Offset count) {
     if (!r.Zero(offset, count))
         SetProblem(s, "bytes at +" + std::to_string(offset) + " are not zero: " +
                           HexBytes(r.image.Bytes(r.At(offset)), static_cast<size_t>(count)));
@@ -109,7 +109,7 @@ bool ListFits(const RecordView& r, Shape& s, Offset count) {
 
 // Adds continuation lines of `perLine` 16-bit numbers each, from `from` on,
 // `total` numbers in all.
-void AddNumberLines(const RecordView& r, PackedStatement& s, Offset from, Offset total, Offset perLine) {
+void AddNumberLines(const RecordView& r, Statement& s, Offset from, Offset total, Offset perLine) {
     if (!s.textWanted) return;
     for (Offset first = 0; first < total; first += perLine) {
         s.BeginLine(r.At(from + 2 * first), false);
@@ -118,7 +118,7 @@ void AddNumberLines(const RecordView& r, PackedStatement& s, Offset from, Offset
 }
 
 // Adds the 16-bit numbers at `from`, one word per label.
-void AddNumbers(const RecordView& r, PackedStatement& s, Offset from, std::initializer_list<std::string_view> labels) {
+void AddNumbers(const RecordView& r, Statement& s, Offset from, std::initializer_list<std::string_view> labels) {
     for (std::string_view label : labels) {
         AddNumber(s, label, r.S16(from));
         from += 2;
@@ -126,7 +126,7 @@ void AddNumbers(const RecordView& r, PackedStatement& s, Offset from, std::initi
 }
 
 // The jump of a record with a distance field.
-void AddDistance(const RecordView& r, PackedStatement& s) { AddJump(s, r.start, r.U16(rec::Jump.distance)); }
+void AddDistance(const RecordView& r, Statement& s) { AddJump(s, r.start, r.U16(rec::Jump.distance)); }
 
 // The range in km that FarJump turns into this opcode and range byte (half
 // the range, in its class of opcode), or 0 when there is none; the fixed
@@ -193,20 +193,20 @@ bool RunwayCallShape(const RecordView& r, Shape& s) {
 // ---- Words --------------------------------------------------------------------------
 // A words function adds the words and lines of a record whose shape fits.
 
-void NoWords(const RecordView&, PackedStatement&) {}
+void NoWords(const RecordView&, Statement&) {}
 
 // MoveToPt, DrawToPt, Brightness: one 16-bit value.
-void ValueWords(const RecordView& r, PackedStatement& s) { AddNumber(s, "", r.S16(rec::Value.value)); }
+void ValueWords(const RecordView& r, Statement& s) { AddNumber(s, "", r.S16(rec::Value.value)); }
 
 // MoveTo, LineTo, Dot and the other triples: three 16-bit values.
-void TripleWords(const RecordView& r, PackedStatement& s) { AddNumbers(r, s, rec::Triple.values, {"", "", ""}); }
+void TripleWords(const RecordView& r, Statement& s) { AddNumbers(r, s, rec::Triple.values, {"", "", ""}); }
 
 // Jump, Call16, Call and the other calls: a distance.
-void JumpWords(const RecordView& r, PackedStatement& s) { AddDistance(r, s); }
+void JumpWords(const RecordView& r, Statement& s) { AddDistance(r, s); }
 
 // The FarJump family: latitude, longitude, range and distance; the range
 // in km when the record is a FarJump, else the range byte.
-void FarJumpWords(const RecordView& r, PackedStatement& s) {
+void FarJumpWords(const RecordView& r, Statement& s) {
     uint8_t rangeByte = r.U8(rec::FarJump.range);
     int km = FarJumpKilometres(r.U8(0), rangeByte);
     AddLat(s, "lat", r.image, r.At(rec::FarJump.lat), rec::FarJump.latUnit);
@@ -220,7 +220,7 @@ void FarJumpWords(const RecordView& r, PackedStatement& s) {
 }
 
 // The name word of a name field at `at`, quoted; a problem when no word gives it.
-void AddNameField(const RecordView& r, PackedStatement& s, Offset at) {
+void AddNameField(const RecordView& r, Statement& s, Offset at) {
     std::string name = NameFieldWord(r.image.Bytes(r.At(at)));
     if (name.empty()) SetProblem(s, "the name field has no file name");
     std::string_view field(reinterpret_cast<const char*>(r.image.Bytes(r.At(at))), rec::NameFieldSize);
@@ -228,7 +228,7 @@ void AddNameField(const RecordView& r, PackedStatement& s, Offset at) {
 }
 
 // Bitmap name [p2] [p3] [p4]: trailing parameters at their defaults are left out.
-void BitmapWords(const RecordView& r, PackedStatement& s) {
+void BitmapWords(const RecordView& r, Statement& s) {
     RequireZero(r, s, rec::OpcodeWord.size, rec::Bitmap.p2 - rec::OpcodeWord.size);
     RequireZero(r, s, rec::Bitmap.name + rec::NameFieldSize, 2);
     AddNameField(r, s, rec::Bitmap.name);
@@ -241,32 +241,32 @@ void BitmapWords(const RecordView& r, PackedStatement& s) {
 }
 
 // Palette name: the name field and a 0 word.
-void PaletteWords(const RecordView& r, PackedStatement& s) {
+void PaletteWords(const RecordView& r, Statement& s) {
     RequireZero(r, s, rec::Palette.name + rec::NameFieldSize, 2);
     AddNameField(r, s, rec::Palette.name);
 }
 
 // SetVar var value: two hexadecimal words.
-void SetVarWords(const RecordView& r, PackedStatement& s) {
+void SetVarWords(const RecordView& r, Statement& s) {
     AddHex(s, "var", r.U16(rec::SetVar.var));
     AddHex(s, "value", r.U16(rec::SetVar.value));
 }
 
 // VarRangeJump type min max tag.
-void VarRangeJumpWords(const RecordView& r, PackedStatement& s) {
+void VarRangeJumpWords(const RecordView& r, Statement& s) {
     AddNumbers(r, s, rec::Jump.values, {"type", "min", "max"});
     AddDistance(r, s);
 }
 
 // VecRangeJump vE vA vN range tag, the range 32-bit.
-void VecRangeJumpWords(const RecordView& r, PackedStatement& s) {
+void VecRangeJumpWords(const RecordView& r, Statement& s) {
     AddNumbers(r, s, rec::Jump.values, {"vE", "vA", "vN"});
     AddNumber(s, "range", r.S32(rec::VecRangeJump.range));
     AddDistance(r, s);
 }
 
 // Points, VecPoints: the first point number, then one line per entry.
-void PointListWords(const RecordView& r, PackedStatement& s) {
+void PointListWords(const RecordView& r, Statement& s) {
     Offset count = r.U16(rec::PointList.count);
     AddNumber(s, "first", r.S16(rec::PointList.first));
     AddCount(s, static_cast<long long>(count));
@@ -276,14 +276,14 @@ void PointListWords(const RecordView& r, PackedStatement& s) {
 constexpr Offset NumbersPerLine = 16;
 
 // The count of a polygon head.
-Offset PolyCountOf(const RecordView& r, PackedStatement& s) {
+Offset PolyCountOf(const RecordView& r, Statement& s) {
     Offset count = r.U16(rec::Poly.count);
     AddCount(s, static_cast<long long>(count));
     return count;
 }
 
 // VecPoly: centre and vector, then the point numbers.
-void VecPolyWords(const RecordView& r, PackedStatement& s) {
+void VecPolyWords(const RecordView& r, Statement& s) {
     Offset count = PolyCountOf(r, s);
     AddNumbers(r, s, rec::Poly.fields, {"dE", "dA", "dN"});
     AddNumbers(r, s, rec::Poly.vecPolyVector, {"vE", "vA", "vN"});
@@ -292,35 +292,41 @@ void VecPolyWords(const RecordView& r, PackedStatement& s) {
 
 // A plane polygon's head: its count, vector and 32-bit distance (labelled
 // `last`); the count is returned.
-Offset PlanePolyHead(const RecordView& r, PackedStatement& s, std::string_view last) {
+Offset PlanePolyHead(const RecordView& r, Statement& s, std::string_view last) {
     Offset count = PolyCountOf(r, s);
     AddNumbers(r, s, rec::Poly.fields, {"vE", "vA", "vN"});
     AddNumber(s, last, r.S32(rec::Poly.planeDistance));
     return count;
 }
 
-// ShadedPoly, 3DPoly, TextureWindow: vector and distance (TextureWindow:
-// range), then the point numbers.
-void PlanePolyWords(const RecordView& r, PackedStatement& s) {
-    Offset count = PlanePolyHead(r, s, r.row.compile == CompileTextureWindow ? "range" : "dist");
+// A plane polygon's head, its 32-bit field labelled `last`, then the point
+// numbers.
+void AddPlanePoly(const RecordView& r, Statement& s, std::string_view last) {
+    Offset count = PlanePolyHead(r, s, last);
     AddNumberLines(r, s, r.Size(), count, NumbersPerLine);
 }
 
+// ShadedPoly, 3DPoly: vector and distance, then the point numbers.
+void PlanePolyWords(const RecordView& r, Statement& s) { AddPlanePoly(r, s, "dist"); }
+
+// TextureWindow: vector and range, then the point numbers.
+void TextureWindowWords(const RecordView& r, Statement& s) { AddPlanePoly(r, s, "range"); }
+
 // TexPoly, TexPoly7a: vector and distance, then point number, X, Y lines.
-void TexPolyWords(const RecordView& r, PackedStatement& s) {
+void TexPolyWords(const RecordView& r, Statement& s) {
     Offset count = PlanePolyHead(r, s, "dist");
     Offset perEntry = r.Entry() / 2;
     for (Offset i = 0; i < count; ++i) AddNumberLines(r, s, r.Size() + r.Entry() * i, perEntry, perEntry);
 }
 
 // ShadedColor, LineColor, SurfaceColor: two colour bytes.
-void ColorWords(const RecordView& r, PackedStatement& s) {
+void ColorWords(const RecordView& r, Statement& s) {
     AddHex(s, "", r.U8(rec::Color.color));
     AddHex(s, "", r.U8(rec::Color.color + 1));
 }
 
 // RefPoint, RefPoint77: position, altitude, scale and a jump.
-void RefPointWords(const RecordView& r, PackedStatement& s) {
+void RefPointWords(const RecordView& r, Statement& s) {
     constexpr Offset altEnd = rec::RefPoint.alt + 4;
     RequireZero(r, s, rec::Jump.size, rec::RefPoint.scale - rec::Jump.size);
     RequireZero(r, s, altEnd, r.Size() - altEnd);
@@ -335,7 +341,7 @@ void RefPointWords(const RecordView& r, PackedStatement& s) {
 }
 
 // RotatedCall x y z tag: three angles and a call.
-void RotatedCallWords(const RecordView& r, PackedStatement& s) {
+void RotatedCallWords(const RecordView& r, Statement& s) {
     Offset at = rec::Jump.values;
     for (std::string_view axis : {"x", "y", "z"}) {
         AddDeg(s, axis, r.image, r.At(at));
@@ -345,20 +351,20 @@ void RotatedCallWords(const RecordView& r, PackedStatement& s) {
 }
 
 // DotLine: two points and the number of dots.
-void DotLineWords(const RecordView& r, PackedStatement& s) {
+void DotLineWords(const RecordView& r, Statement& s) {
     AddNumbers(r, s, rec::DotLine.from, {"from dE", "from dA", "from dN"});
     AddNumbers(r, s, rec::DotLine.to, {"to dE", "to dA", "to dN"});
     AddNumber(s, "dots", r.S16(rec::DotLine.dots));
 }
 
 // JumpOnVarNot type value tag.
-void JumpOnVarNotWords(const RecordView& r, PackedStatement& s) {
+void JumpOnVarNotWords(const RecordView& r, Statement& s) {
     AddNumbers(r, s, rec::Jump.values, {"type", "value"});
     AddDistance(r, s);
 }
 
 // Building: the two optional last parameters are left out at their defaults.
-void BuildingWords(const RecordView& r, PackedStatement& s) {
+void BuildingWords(const RecordView& r, Statement& s) {
     AddNumbers(r, s, rec::Building.box, {"dE", "dA", "dN", "height", "width", "length"});
     int16_t seventh = r.S16(rec::Building.p7), eighth = r.S16(rec::Building.p8);
     bool eighthLeftOut = eighth == rec::Building.p8Default;
@@ -367,7 +373,7 @@ void BuildingWords(const RecordView& r, PackedStatement& s) {
 }
 
 // RoadMoveTo, RoadMoveTo2, TaxiMoveTo dE dA dN dW: the width comes first.
-void RoadMoveToWords(const RecordView& r, PackedStatement& s) {
+void RoadMoveToWords(const RecordView& r, Statement& s) {
     AddNumbers(r, s, rec::RoadMoveTo.point, {"dE", "dA", "dN"});
     AddNumber(s, "dW", r.S16(rec::RoadMoveTo.width));
 }
@@ -398,7 +404,7 @@ struct RunwayFieldAt {
 };
 
 // The line of one field; `standard` when its bytes are the record's defaults.
-void AddRunwayField(const RecordView& r, PackedStatement& s, const RunwayFieldAt& at) {
+void AddRunwayField(const RecordView& r, Statement& s, const RunwayFieldAt& at) {
     Offset offset = at.offset;
     auto width = static_cast<size_t>(rec::FieldWidth(at.field->value));
     bool standard = std::memcmp(r.image.Bytes(r.At(offset)), rec::RunwayDefaults + (offset - rec::Runway.defaultsAt),
@@ -475,7 +481,7 @@ struct RunwayLayout {
 
 // Runway lat lon alt heading, then one sub-statement line per field; the
 // lines that repeat a default are marked standard.
-void RunwayWords(const RecordView& r, PackedStatement& s) {
+void RunwayWords(const RecordView& r, Statement& s) {
     AddLat(s, "lat", r.image, r.At(rec::Runway.lat), rec::PlacementUnit);
     AddLon(s, "lon", r.image, r.At(rec::Runway.lon), rec::PlacementUnit);
     AddAlt(s, "alt", r.image, r.At(rec::Runway.alt), rec::PlacementUnit);
@@ -518,7 +524,7 @@ constexpr RecordReading Readings[] = {
     {"VarRangeJump", OpcodeWord, VarRangeJumpWords},
     {"VecRangeJump", OpcodeWord, VecRangeJumpWords},
     {"SetVar", OpcodeWord, SetVarWords},
-    {"TextureWindow", PolyShape, PlanePolyWords},
+    {"TextureWindow", PolyShape, TextureWindowWords},
     {"VecPoints", PointListShape, PointListWords},
     {"ShadedPoly", PolyShape, PlanePolyWords},
     {"RefPoint", OpcodeWord, RefPointWords},
@@ -622,16 +628,19 @@ constexpr uint8_t SurfaceOpcode = OpcodeOf("Surface");
 constexpr uint8_t MoveToPtOpcode = OpcodeOf("MoveToPt");
 constexpr uint8_t DrawToPtOpcode = OpcodeOf("DrawToPt");
 
-// The largest latitude field "Lm" that the encoder writes: 90 degrees.
-constexpr int32_t MaxLatitudeLm = static_cast<int32_t>(90 * rec::LatScaleMetres + 1);
+constexpr double MaxLatitude = 90;     // degrees
 
 // True when a far jump's bytes from `at` can be one: a latitude the encoder
 // can write and a distance that reaches past the record (or is still 0).
 bool LooksLikeFarJump(const Image& image, Offset at, Offset bound) {
     if (bound - at < rec::FarJump.size) return false;
-    int32_t latitude = image.S32(at + rec::FarJump.lat);
+    uint8_t field[EncodedFieldSize];
+    image.Field(at + rec::FarJump.lat, field, EncodedFieldSize);
+    rec::FieldSpan latitude = rec::LatSpan(field, rec::FarJump.latUnit);
+    auto largest = static_cast<int64_t>(static_cast<int32_t>(MaxLatitude * latitude.scale + 1));
     uint16_t distance = image.U16(at + rec::FarJump.distance);
-    return latitude <= MaxLatitudeLm && latitude >= -MaxLatitudeLm && (distance == 0 || distance >= rec::FarJump.size);
+    return latitude.WholeLow() <= largest && latitude.WholeLow() >= -largest &&
+           (distance == 0 || distance >= rec::FarJump.size);
 }
 
 // The reader of the record at `at`. Surface (05 00) is taken when a
@@ -653,7 +662,7 @@ const ObjectRecord* ChooseRecord(const Image& image, Offset at, Offset bound, in
 }
 
 // Makes `s` the bytes [at, to) that no record explains.
-void RawBytes(PackedStatement& s, Offset at, Offset to, const std::string& why) {
+void RawBytes(Statement& s, Offset at, Offset to, const std::string& why) {
     s.Reset(at);
     s.length = to - at;
     s.problem = why;
@@ -662,7 +671,7 @@ void RawBytes(PackedStatement& s, Offset at, Offset to, const std::string& why) 
 }  // namespace
 
 // The next statement of the reader's section kind.
-bool RecordReader::Next(PackedStatement& s) {
+bool RecordReader::Next(Statement& s) {
     if (ended_ || at_ >= to_) return false;
     switch (kind_) {
         case SectionKind::Objects: return NextObjectRecord(s);
@@ -674,7 +683,7 @@ bool RecordReader::Next(PackedStatement& s) {
 }
 
 // The object record at the cursor; what no record explains becomes raw bytes.
-bool RecordReader::NextObjectRecord(PackedStatement& s) {
+bool RecordReader::NextObjectRecord(Statement& s) {
     const ObjectRecord* record = ChooseRecord(image_, at_, to_, previous_);
     s.Reset(at_);
     if (!record) {
@@ -712,27 +721,6 @@ const rec::Statement* ObjectRecordAt(const Image& image, Offset at, Offset bound
     return record->row;
 }
 
-namespace {
-
-// Decodes [from, to) into Statements, as a RecordReader reads them.
-void DecodeRecords(const Image& image, SectionKind kind, Offset from, Offset to, std::vector<Statement>& out) {
-    RecordReader reader(image, kind, from, to);
-    PackedStatement s;
-    while (reader.Next(s)) out.push_back(Unpack(s));
-}
-
-}  // namespace
-
-// Object records of [from, to) as Statements.
-void DecodeObjectRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out) {
-    DecodeRecords(image, SectionKind::Objects, from, to, out);
-}
-
-// Area records of [from, to) as Statements.
-void DecodeAreaRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out) {
-    DecodeRecords(image, SectionKind::Areas, from, to, out);
-}
-
 // No area or block record begins with 0, so a 0 byte ends their object.
 bool EndsObject(const Image& image, Offset at) { return image.U8(at) == 0; }
 
@@ -759,7 +747,7 @@ std::string LineTextProblem(const std::string& keyword, const std::string& text,
 
 // Setup lat lon alt heading, and its Description line unless the text is
 // the default.
-bool RecordReader::NextAreaRecord(PackedStatement& s) {
+bool RecordReader::NextAreaRecord(Statement& s) {
     if (EndsObject(image_, at_)) return false;
     constexpr rec::SetupLayout setup = rec::Setup;
     static constexpr const rec::Statement& row = RowIn(rec::AreaSection, "Setup");
@@ -794,7 +782,7 @@ bool RecordReader::NextAreaRecord(PackedStatement& s) {
 }
 
 // Block lon-unit selector2 selector3 type alt.
-bool RecordReader::NextBlockRecord(PackedStatement& s) {
+bool RecordReader::NextBlockRecord(Statement& s) {
     if (EndsObject(image_, at_)) return false;
     constexpr rec::BlockLayout block = rec::Block;
     static constexpr const rec::Statement& row = RowIn(rec::BlockSection, "Block");

@@ -49,6 +49,10 @@ public:
     int16_t S16(Offset at) const { return static_cast<int16_t>(U16(at)); }
     uint32_t U32(Offset at) const { return U16(at) | (static_cast<uint32_t>(U16(at + 2)) << 16); }
     int32_t S32(Offset at) const { return static_cast<int32_t>(U32(at)); }
+    // The field of `count` bytes at `at`, copied into `out`: 0 past the end.
+    void Field(Offset at, uint8_t* out, int count) const {
+        for (int i = 0; i < count; ++i) out[i] = U8(at + static_cast<Offset>(i));
+    }
     // The bytes [at, at + count), which must lie in the file (see Has), for
     // a count of at most MaxView. The pointer is good until the next read.
     const uint8_t* Bytes(Offset at) const {
@@ -85,93 +89,60 @@ private:
 
 // ---- Statements ---------------------------------------------------------------
 
-// One word of a statement: its label and text in the listing, its text in
-// the source. A jump word stands for the target's file offset, which the
-// source writer turns into a jump tag.
-struct Word {
-    Word() = default;
-    Word(std::string label_, std::string text_, std::string shown_ = "")
-        : label(std::move(label_)), text(std::move(text_)), shown(std::move(shown_)) {}
-
-    std::string label;                  // "" = shown bare in the listing
-    std::string text;                   // as the source writes it
-    std::string shown;                  // listing text when it differs, else ""
-    bool listingOnly = false;           // e.g. a list's count
-    bool jump = false;
-    bool unresolved = false;            // distance 0: the tag never came
-    Offset target = 0;
-};
-
-// A continuation line of a list or a runway sub-statement.
-struct Line {
-    Offset offset = 0;                  // first byte it stands for
-    std::vector<Word> words;            // the first word is the sub-statement
-    bool standard = false;              // repeats the runway's default
-};
-
-// One record decoded: the statement that writes it, or raw bytes.
-struct Statement {
-    Offset offset = 0;
-    Offset length = 0;
-    std::string keyword;                // "" = bytes that no record explains
-    std::vector<Word> words;
-    std::vector<Line> lines;            // continuation lines
-    bool closed = false;                // a "/" line ends it
-    std::string problem;                // why no statement writes exactly these bytes
-    unsigned accepts = rec::InIdle;     // drawing states that accept it (bits)
-    int enters = rec::KeepState;        // drawing state it enters
-};
-
 // Drawing states of the object section, as bits of Statement::accepts.
 using rec::InDraw;
 using rec::InIdle;
 using rec::InLine;
 using rec::InSurface;
 
-// A statement as the readers fill it in: the head of a Statement, and its
-// words and lines packed into buffers that are kept from one statement to
-// the next, so that decoding a record allocates nothing once they have
-// grown. The words of all lines are in one list; the words before the
-// first line's are the statement's own.
-struct PackedStatement {
-    // A word: its label (a literal) and its texts, [text, shown) for the
-    // source and [shown, end) for the listing (empty: the same).
-    struct PackedWord {
+// One record decoded: the statement that writes it, or raw bytes. Its
+// words and lines are packed into buffers that are kept from one statement
+// to the next, so that decoding a record allocates nothing once they have
+// grown, and a walk over a file of any size holds one record's words. The
+// words of all lines are in one list; the words before the first line's
+// are the statement's own. A jump word stands for the target's file
+// offset, which the source writer turns into a jump tag.
+struct Statement {
+    // A word: its label (a literal; "" = shown bare in the listing) and its
+    // texts, [text, shown) for the source and [shown, end) for the listing
+    // (empty: the same).
+    struct Word {
         const char* label;
         uint32_t text;
         uint32_t shown;
         uint32_t end;
         uint8_t labelSize;
-        bool listingOnly;
+        bool listingOnly;               // e.g. a list's count
         bool jump;
 
         std::string_view Label() const { return {label, labelSize}; }
     };
-    struct PackedLine {
-        Offset offset;
-        uint32_t firstWord;
-        bool standard;
+    // A continuation line of a list or a runway sub-statement.
+    struct Line {
+        Offset offset;                  // first byte it stands for
+        uint32_t firstWord;             // the first word is the sub-statement
+        bool standard;                  // repeats the runway's default
     };
     // Where a jump word leads.
     struct Jump {
         uint32_t word;
         Offset target;
-        bool unresolved;
+        bool unresolved;                // distance 0: the tag never came
     };
 
     Offset offset = 0;
     Offset length = 0;
     std::string_view keyword;           // a literal; empty = bytes that no record explains
-    bool closed = false;
-    std::string problem;
-    unsigned accepts = InIdle;
-    int enters = rec::KeepState;
+    bool closed = false;                // a "/" line ends it
+    std::string problem;                // why no statement writes exactly these bytes
+    unsigned accepts = rec::InIdle;     // drawing states that accept it (bits)
+    int enters = rec::KeepState;        // drawing state it enters
     bool textWanted = true;             // false: only lengths and keywords are wanted
     bool shownWanted = true;            // false: the listing's own texts are left out
     std::string chars;                  // the texts: [0, used), the rest is room
     uint32_t used = 0;
-    std::vector<PackedWord> words;
-    std::vector<PackedLine> lines;
+    std::vector<Word> words;
+    std::vector<Line> lines;
     std::vector<Jump> jumps;
 
     // A fresh statement at `at`, the buffers kept.
@@ -184,9 +155,9 @@ struct PackedStatement {
     void AddQuotedWord(std::string_view label, std::string_view text, std::string_view raw);
     void AddJumpWord(Offset target, bool unresolved, std::string_view shown);
     void BeginLine(Offset at, bool standard);
-    std::string_view Text(const PackedWord& word) const { return {chars.data() + word.text, word.shown - word.text}; }
+    std::string_view Text(const Word& word) const { return {chars.data() + word.text, word.shown - word.text}; }
     // The listing's text of a word: its own when it has one, else its text.
-    std::string_view Shown(const PackedWord& word) const {
+    std::string_view Shown(const Word& word) const {
         return word.end > word.shown ? std::string_view(chars.data() + word.shown, word.end - word.shown) : Text(word);
     }
     // The words of line `line`, -1 being the statement's own: [first, last).
@@ -200,9 +171,6 @@ private:
         return chars.data() + used;
     }
 };
-
-// The Statement that a packed statement stands for.
-Statement Unpack(const PackedStatement& packed);
 
 // Field texts (fields.cpp): the shortest text that the
 // compiler's encoder turns back into exactly the field's bytes, or "" when no
@@ -224,19 +192,16 @@ int FieldBytes(const char* unit, bool altitude);     // width of a unit code's f
 
 // Words of a statement (fields.cpp). Each adds one word; the
 // encoded ones set the statement's problem when no text fits. A label is a
-// literal: a packed word keeps only a view of it.
-void AddNumber(PackedStatement& s, std::string_view label, long long value);
-void AddHex(PackedStatement& s, std::string_view label, unsigned value);
-void AddCount(PackedStatement& s, long long count);  // listing only
-void AddLat(PackedStatement& s, std::string_view label, const Image& image, Offset at, const char* unit);
-void AddLon(PackedStatement& s, std::string_view label, const Image& image, Offset at, const char* unit);
-void AddAlt(PackedStatement& s, std::string_view label, const Image& image, Offset at, const char* unit);
-void AddDeg(PackedStatement& s, std::string_view label, const Image& image, Offset at);
-void AddJump(PackedStatement& s, Offset recordStart, uint16_t distance);
-void SetProblem(PackedStatement& s, const std::string& problem);  // keeps the first
-// The same words added to a Statement.
-void AddLat(Statement& s, const char* label, const Image& image, Offset at, const char* unit);
-void SetProblem(Statement& s, const std::string& problem);
+// literal: a word keeps only a view of it.
+void AddNumber(Statement& s, std::string_view label, long long value);
+void AddHex(Statement& s, std::string_view label, unsigned value);
+void AddCount(Statement& s, long long count);  // listing only
+void AddLat(Statement& s, std::string_view label, const Image& image, Offset at, const char* unit);
+void AddLon(Statement& s, std::string_view label, const Image& image, Offset at, const char* unit);
+void AddAlt(Statement& s, std::string_view label, const Image& image, Offset at, const char* unit);
+void AddDeg(Statement& s, std::string_view label, const Image& image, Offset at);
+void AddJump(Statement& s, Offset recordStart, uint16_t distance);
+void SetProblem(Statement& s, const std::string& problem);  // keeps the first
 
 // ---- Records (record_readers.cpp) -------------------------------------------
 
@@ -251,12 +216,12 @@ public:
     RecordReader(const Image& image, SectionKind kind, Offset from, Offset to)
         : image_(image), kind_(kind), at_(from), to_(to) {}
     // Fills `s` with the next statement; false when none is left.
-    bool Next(PackedStatement& s);
+    bool Next(Statement& s);
 
 private:
-    bool NextObjectRecord(PackedStatement& s);
-    bool NextAreaRecord(PackedStatement& s);
-    bool NextBlockRecord(PackedStatement& s);
+    bool NextObjectRecord(Statement& s);
+    bool NextAreaRecord(Statement& s);
+    bool NextBlockRecord(Statement& s);
 
     const Image& image_;
     SectionKind kind_;
@@ -272,10 +237,6 @@ private:
 // tells EndSurface from FarJump08.
 const rec::Statement* ObjectRecordAt(const Image& image, Offset at, Offset bound, int previous, Offset& length);
 
-// Records decoded into statements: the object or area records of
-// [from, to), as RecordReader reads them.
-void DecodeObjectRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out);
-void DecodeAreaRecords(const Image& image, Offset from, Offset to, std::vector<Statement>& out);
 // True when the byte at `at` ends an area or block object (no record of
 // theirs begins with 0).
 bool EndsObject(const Image& image, Offset at);
@@ -396,7 +357,7 @@ struct File {
 // An entry of a range list (LatRange, Area) and the range object it names.
 struct RangeEntry {
     uint64_t index = 0;
-    PackedStatement statement;          // the entry as a statement
+    Statement statement;                // the entry as a statement
     Offset pointerAt = 0;               // its 32-bit object offset field
     uint32_t pointer = 0;               // relative to the section start
     Offset target = 0;                  // section start + pointer
@@ -486,7 +447,7 @@ private:
     ObjectSpans spans_;
     Offset cursor_;
     size_t kept_ = 0;                   // the next of the section's kept objects
-    PackedStatement scratch_;           // the statements read for the layout
+    Statement scratch_;                 // the statements read for the layout
 };
 
 // The notes on a range object, in the order the listing shows them.
@@ -497,7 +458,7 @@ std::vector<Note> ObjectNotes(const Image& image, const RangeObject& obj);
 class ObjectStatements {
 public:
     ObjectStatements(const Image& image, SectionKind kind, const RangeObject& obj, bool prelude);
-    bool Next(PackedStatement& s);      // false after the last statement
+    bool Next(Statement& s);      // false after the last statement
 
 private:
     RecordReader reader_;

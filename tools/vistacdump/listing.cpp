@@ -148,11 +148,11 @@ private:
 
 // Writes the words [first, last) as the listing shows them, and `tail`
 // behind them when it is not empty.
-void PutWords(TextOut& text, const PackedStatement& s, std::pair<size_t, size_t> words, bool lead,
+void PutWords(TextOut& text, const Statement& s, std::pair<size_t, size_t> words, bool lead,
               std::string_view tail = {}) {
     WordJoiner joiner(text, lead);
     for (size_t i = words.first; i < words.second; ++i) {
-        const PackedStatement::PackedWord& word = s.words[i];
+        const Statement::Word& word = s.words[i];
         joiner.Add(word.jump ? std::string_view() : word.Label(), s.Shown(word));
     }
     if (!tail.empty()) joiner.Add({}, tail);
@@ -160,7 +160,7 @@ void PutWords(TextOut& text, const PackedStatement& s, std::pair<size_t, size_t>
 
 // One statement, its continuation lines and, for bytes that no statement
 // writes, the bytes themselves. `tail` is one more word for its first line.
-void PutStatement(Listing& out, int indent, const Image& image, const PackedStatement& s,
+void PutStatement(Listing& out, int indent, const Image& image, const Statement& s,
                   std::string_view tail = {}) {
     if (s.keyword.empty()) {
         PutMarkAt(out, indent, s.offset, "bytes that no record explains (" + s.problem + "):");
@@ -185,7 +185,7 @@ void PutStatement(Listing& out, int indent, const Image& image, const PackedStat
 
 // The statements of a prelude or of an object's records, in order.
 void PutStatements(Listing& out, const Image& image, const Section& section, const RangeObject& obj, bool prelude,
-                   PackedStatement& s) {
+                   Statement& s) {
     ObjectStatements statements(image, section.kind, obj, prelude);
     while (statements.Next(s)) PutStatement(out, 2, image, s);
 }
@@ -215,7 +215,7 @@ void PutEntries(Listing& out, const Image& image, const Section& s) {
 void PutObjects(Listing& out, const Image& image, const Section& s) {
     ObjectWalk objects(image, s);
     RangeObject obj;
-    PackedStatement statement;
+    Statement statement;
     while (objects.Next(obj)) {
         if (obj.preludeStart < obj.start) {
             Put(out, "  written for object " + std::to_string(obj.entry) + " before its entry was pointed at " +

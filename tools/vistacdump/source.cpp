@@ -63,11 +63,11 @@ std::string TagName(Offset target) {
 
 // Writes the source words of line `line` (-1: the statement's own), without
 // the listing's extras, separated by blanks.
-void PutSourceWords(TextOut& text, const PackedStatement& s, long line) {
+void PutSourceWords(TextOut& text, const Statement& s, long line) {
     bool any = false;                   // text has been written for the line
     auto [first, last] = s.LineWords(line);
     for (size_t i = first; i < last; ++i) {
-        const PackedStatement::PackedWord& word = s.words[i];
+        const Statement::Word& word = s.words[i];
         if (word.listingOnly) continue;
         if (any) text.Put(' ');
         text.Put(s.Text(word));
@@ -77,7 +77,7 @@ void PutSourceWords(TextOut& text, const PackedStatement& s, long line) {
 
 // Writes the source line of a statement outside the object section, and its
 // continuation lines.
-void PutPlainLines(TextOut& text, const PackedStatement& s) {
+void PutPlainLines(TextOut& text, const Statement& s) {
     text.Put(s.keyword);
     text.Put(' ');
     PutSourceWords(text, s, -1);
@@ -89,7 +89,7 @@ void PutPlainLines(TextOut& text, const PackedStatement& s) {
 }
 
 // True when no statement writes exactly the bytes of `s`.
-bool HasProblem(const PackedStatement& s) { return s.keyword.empty() || !s.problem.empty(); }
+bool HasProblem(const Statement& s) { return s.keyword.empty() || !s.problem.empty(); }
 
 class SourceWriter;
 
@@ -107,7 +107,7 @@ struct Step {
     int enters = rec::KeepState;
     bool binary = false;                // no statement writes it exactly
     std::string why;                    // why it goes out as Binary
-    PackedStatement statement;          // the statement that writes it
+    Statement statement;                // the statement that writes it
     bool jump = false;                  // it names a jump tag
     bool unresolved = false;            // the tag never came
     Offset target = 0;
@@ -200,7 +200,7 @@ bool StepReader::Next(Step& step) {
 
 // The record step of the statement just read into it.
 void StepReader::MakeRecord(Step& step) const {
-    const PackedStatement& s = step.statement;
+    const Statement& s = step.statement;
     step.kind = Step::Record;
     step.offset = s.offset;
     step.length = s.length;
@@ -220,11 +220,11 @@ void StepReader::MakeRecord(Step& step) const {
 // Writes the lines of an object-section statement as the source writes
 // them: its line with the tag of its jump, its continuation lines that do
 // not repeat a default, and the "/" that closes a list.
-void PutObjectLines(TextOut& text, const PackedStatement& s) {
+void PutObjectLines(TextOut& text, const Statement& s) {
     text.Put(s.keyword);
     auto [first, last] = s.LineWords(-1);
     for (size_t i = first; i < last; ++i) {
-        const PackedStatement::PackedWord& word = s.words[i];
+        const Statement::Word& word = s.words[i];
         if (word.listingOnly) continue;
         text.Put(' ');
         if (!word.jump)
@@ -298,12 +298,12 @@ public:
         out_.Pass();
     }
     // A statement outside the object section, with its continuation lines.
-    void PlainStatement(const PackedStatement& s) {
+    void PlainStatement(const Statement& s) {
         PutPlainLines(out_, s);
         out_.Pass();
     }
     // A statement of the object section, as PutObjectLines writes it.
-    void ObjectStatement(const PackedStatement& s) {
+    void ObjectStatement(const Statement& s) {
         PutObjectLines(out_, s);
         out_.Pass();
     }
@@ -534,7 +534,7 @@ bool SourceWriter::ObjectsWritable(const dump::Section& s) {
     if (!s.listEnded) return true;
     ObjectWalk objects(image_, s);
     RangeObject obj;
-    PackedStatement statement;
+    Statement statement;
     while (objects.Next(obj)) {
         for (bool prelude : {true, false}) {
             if (prelude && obj.preludeStart == obj.start) continue;
@@ -564,7 +564,7 @@ bool SourceWriter::ObjectSection(const dump::Section& s, bool last) {
 void SourceWriter::WriteZeroEndedObjects(const dump::Section& s) {
     ObjectWalk objects(image_, s);
     RangeObject obj;
-    PackedStatement statement;
+    Statement statement;
     statement.shownWanted = false;
     while (objects.Next(obj)) {
         Line(":");

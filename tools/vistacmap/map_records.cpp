@@ -2,12 +2,13 @@
 // recognised, and its length found, by the scenery-file reader, so that the
 // map and the listing read a file the same way; what a record does for the
 // map follows from the statement that writes it. And the encoded fields
-// turned back into degrees.
+// turned into degrees by the unit table's decoder.
 #include <functional>
 #include <iterator>
 #include <string_view>
 
 #include "records.h"
+#include "vistac.h"
 #include "vistacmap.h"
 
 namespace vmap {
@@ -94,34 +95,28 @@ namespace {
 // Degrees east from 0 to 360, given as east up to 180 and west beyond.
 double EastOrWest(double east) { return east > 180 ? east - 360 : east; }
 
+// The bytes of a field at `at`, read with the image's bounded reads.
+struct FieldBytes {
+    uint8_t bytes[EncodedFieldSize];
+    FieldBytes(const Image& image, Offset at) { image.Field(at, bytes, EncodedFieldSize); }
+};
+
 }  // namespace
 
-double LatLm(const Image& image, Offset at) { return image.S32(at) / MetresPerDegree; }
-
-// The 16 fraction bits come first.
-double LatMu(const Image& image, Offset at) {
-    return (image.S32(at + 2) + image.U16(at) / 65536.0) / MetresPerDegree;
+double Lat(const Image& image, Offset at, const char* unit) {
+    return rec::LatSpan(FieldBytes(image, at).bytes, unit).Low<double>();
 }
 
-double LatDu(const Image& image, Offset at) { return image.S32(at) / LatUnitsDu; }
-
-// The field keeps bits 8 to 23 of the encoded value: the middle of the 256
-// values it stands for.
-double LatI2(const Image& image, Offset at) { return (image.S16(at) * 256.0 + 128) / LatUnitsI2; }
-
-double LonDu(const Image& image, Offset at) { return EastOrWest(image.U32(at) / LonUnits); }
-
-// The fraction word first here too.
-double LonMu(const Image& image, Offset at) {
-    return EastOrWest((image.U32(at + 2) + image.U16(at) / 65536.0) / LonUnits);
+double LatMiddle(const Image& image, Offset at, const char* unit) {
+    return rec::LatSpan(FieldBytes(image, at).bytes, unit).Middle<double>();
 }
 
-double Degrees(const Image& image, Offset at) { return image.U16(at) / AngleUnits; }
-
-// The pair is the reciprocal of the scale in 16.16 fixed point.
-double ScaleOf(uint16_t fraction, uint16_t integer) {
-    double reciprocal = integer * rec::ScaleFractionUnit + fraction;
-    return reciprocal == 0 ? 0 : rec::ScaleFractionUnit / reciprocal;
+double Lon(const Image& image, Offset at, const char* unit) {
+    return EastOrWest(rec::LonSpan(FieldBytes(image, at).bytes, unit).Low<double>());
 }
+
+double Degrees(const Image& image, Offset at) { return rec::AngleSpan(FieldBytes(image, at).bytes).Low<double>(); }
+
+double ScaleOf(uint16_t fraction, uint16_t integer) { return rec::DecodeScale(fraction, integer).Largest(); }
 
 }  // namespace vmap

@@ -5,7 +5,7 @@
 // record decoding, laid out as the listing lays them out.
 #include <algorithm>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "records.h"
 #include "vistacmap.h"
@@ -54,17 +54,17 @@ void PutBytes(std::string& out, int indent, const Image& image, Offset from, Off
         Put(out, indent, "... " + std::to_string(to - shownTo) + " more bytes up to " + reader::OffsetText(to));
 }
 
-// Appends the words of a line as the listing shows them, separated by
-// blanks: label=text, or the text alone.
-void PutWords(std::string& out, const std::vector<reader::Word>& words) {
-    for (size_t i = 0; i < words.size(); ++i) {
-        const reader::Word& word = words[i];
-        if (i > 0) out += ' ';
-        if (!word.label.empty() && !word.jump) {
-            out += word.label;
+// Appends the words [first, last) of a statement as the listing shows them,
+// separated by blanks: label=text, or the text alone.
+void PutWords(std::string& out, const reader::Statement& s, std::pair<size_t, size_t> words) {
+    for (size_t i = words.first; i < words.second; ++i) {
+        const reader::Statement::Word& word = s.words[i];
+        if (i > words.first) out += ' ';
+        if (!word.Label().empty() && !word.jump) {
+            out += word.Label();
             out += '=';
         }
-        out += word.shown.empty() ? word.text : word.shown;
+        out += s.Shown(word);
     }
 }
 
@@ -78,12 +78,13 @@ void PutStatement(std::string& out, const Image& image, const reader::Statement&
     }
     PutAt(out, 0, s.offset);
     out += s.keyword;
-    if (!s.words.empty()) out += ' ';
-    PutWords(out, s.words);
+    std::pair<size_t, size_t> own = s.LineWords(-1);
+    if (own.second > own.first) out += ' ';
+    PutWords(out, s, own);
     out += '\n';
-    for (const reader::Line& line : s.lines) {
-        PutAt(out, 1, line.offset);
-        PutWords(out, line.words);
+    for (size_t i = 0; i < s.lines.size(); ++i) {
+        PutAt(out, 1, s.lines[i].offset);
+        PutWords(out, s, s.LineWords(static_cast<long>(i)));
         out += '\n';
     }
     if (!s.problem.empty()) {
@@ -92,19 +93,22 @@ void PutStatement(std::string& out, const Image& image, const reader::Statement&
     }
 }
 
-// The lines of a list of statements, without the last line end.
-std::string Lines(const Image& image, const std::vector<reader::Statement>& statements) {
-    std::string out;
-    for (const reader::Statement& s : statements) PutStatement(out, image, s);
+// Appends the records of [from, to) of a section kind, one statement at a time.
+void PutRecords(std::string& out, const Image& image, reader::SectionKind kind, Offset from, Offset to) {
+    reader::RecordReader records(image, kind, from, to);
+    reader::Statement s;
+    while (records.Next(s)) PutStatement(out, image, s);
+}
+
+// The lines appended, without the last line end.
+std::string Lines(std::string out) {
     if (!out.empty()) out.pop_back();
     return out;
 }
 
-// The word that shows where a range entry points.
-reader::Word TargetWord(uint32_t pointer, Offset target) {
-    reader::Word word{"", ""};
-    word.shown = pointer == 0 ? "(no object)" : "-> " + reader::OffsetText(target);
-    return word;
+// Adds the word that shows where a range entry points.
+void AddTarget(reader::Statement& entry, uint32_t pointer, Offset target) {
+    entry.AddWord("", "", pointer == 0 ? "(no object)" : "-> " + reader::OffsetText(target));
 }
 
 const char PageStyle[] =
@@ -199,9 +203,9 @@ void WritePageEnd(Writer& out) {
 
 // The records of [from, to), read as the listing reads them.
 std::string RecordLines(const Image& image, Offset from, Offset to) {
-    std::vector<reader::Statement> statements;
-    reader::DecodeObjectRecords(image, from, to, statements);
-    return Lines(image, statements);
+    std::string out;
+    PutRecords(out, image, reader::SectionKind::Objects, from, to);
+    return Lines(out);
 }
 
 // The header's four bounds, as the listing gives them.
@@ -221,29 +225,31 @@ std::string BoundsLines(const Image& image) {
 // LatRange lat lat and where the entry points.
 std::string BandLines(const Image& image, const Band& band) {
     reader::Statement entry;
-    entry.offset = band.offset;
+    entry.Reset(band.offset);
     entry.length = rec::LatRange.size;
     entry.keyword = "LatRange";
     reader::AddLat(entry, "", image, band.offset + rec::LatRangeFirst, rec::LatRangeUnit);
     reader::AddLat(entry, "", image, band.offset + rec::LatRangeSecond, rec::LatRangeUnit);
-    entry.words.push_back(TargetWord(band.pointer, band.target));
-    return Lines(image, {entry});
+    AddTarget(entry, band.pointer, band.target);
+    std::string out;
+    PutStatement(out, image, entry);
+    return Lines(out);
 }
 
 // The Area entry naming the object, then the Setup record.
 std::string AreaLines(const Image& image, const Area& area) {
     reader::Statement entry;
-    entry.offset = area.entry;
+    entry.Reset(area.entry);
     entry.keyword = "Area";
     Offset length = image.U16(area.entry + rec::AreaLengthOffset);
     Offset head = rec::AreaEntry.size;
     std::string name(reinterpret_cast<const char*>(image.Bytes(area.entry + head)), static_cast<size_t>(length - head - 1));
-    entry.words.push_back({"", name, reader::QuotedText(name)});
-    uint32_t pointer = image.U32(area.entry + rec::AreaEntry.pointer);
-    entry.words.push_back(TargetWord(pointer, area.object));
-    std::vector<reader::Statement> statements = {entry};
-    reader::DecodeAreaRecords(image, area.offset, area.offset + area.length, statements);
-    return Lines(image, statements);
+    entry.AddQuotedWord("", name, name);
+    AddTarget(entry, image.U32(area.entry + rec::AreaEntry.pointer), area.object);
+    std::string out;
+    PutStatement(out, image, entry);
+    PutRecords(out, image, reader::SectionKind::Areas, area.offset, area.offset + area.length);
+    return Lines(out);
 }
 
 }  // namespace vmap

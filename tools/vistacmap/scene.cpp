@@ -42,8 +42,9 @@ void ReadBounds(Scene& scene) {
     bool none = true;
     for (const rec::Bound& bound : rec::Bounds) none = none && image.U32(bound.offset) == 0;
     if (image.Size() < rec::HeaderSize || none) return;
-    scene.bounds = {LatLm(image, rec::Bounds[0].offset), LatLm(image, rec::Bounds[1].offset),
-                    LonDu(image, rec::Bounds[2].offset), LonDu(image, rec::Bounds[3].offset)};
+    const rec::Bound* b = rec::Bounds;
+    scene.bounds = {Lat(image, b[0].offset, b[0].unit), Lat(image, b[1].offset, b[1].unit),
+                    Lon(image, b[2].offset, b[2].unit), Lon(image, b[3].offset, b[3].unit)};
     scene.hasBounds = std::fabs(scene.bounds.north) <= 90 && std::fabs(scene.bounds.south) <= 90;
     if (!scene.hasBounds) scene.findings.Unplaced(rec::Bounds[0].offset);
 }
@@ -72,8 +73,8 @@ void ReadObjectSection(Scene& scene, reader::Section& section) {
     std::vector<Band> bands;
     bool ended = ReadRangeList(scene, section, [&](const reader::RangeEntry& e) {
         Offset at = e.statement.offset;
-        bands.push_back({at, static_cast<int>(e.index), LatI2(image, at + rec::LatRangeFirst),
-                         LatI2(image, at + rec::LatRangeSecond), e.pointer, e.target});
+        bands.push_back({at, static_cast<int>(e.index), LatMiddle(image, at + rec::LatRangeFirst, rec::LatRangeUnit),
+                         LatMiddle(image, at + rec::LatRangeSecond, rec::LatRangeUnit), e.pointer, e.target});
     });
     scene.objectBound = section.bound;
     for (const Band& band : bands) {
@@ -440,7 +441,7 @@ private:
     Sink& sink_;
     Findings findings_;
     Geometry geometry_;
-    reader::PackedStatement setup_;     // the Setup record being drawn
+    reader::Statement setup_;     // the Setup record being drawn
 
     void ObjectRecords(const reader::ObjectSpan& span, ShapeWalk* shapes);
     void FarJumpAt(const Record& r);
@@ -480,7 +481,9 @@ void SceneWalk::ObjectRecords(const reader::ObjectSpan& span, ShapeWalk* shapes)
 
 // FarJump lat lon range: the range byte counts 2 km.
 void SceneWalk::FarJumpAt(const Record& r) {
-    FarJump jump{r.at, {LatLm(image_, r.at + rec::FarJump.lat), LonDu(image_, r.at + rec::FarJump.lon)},
+    FarJump jump{r.at,
+                 {Lat(image_, r.at + rec::FarJump.lat, rec::FarJump.latUnit),
+                  Lon(image_, r.at + rec::FarJump.lon, rec::FarJump.lonUnit)},
                  image_.U8(r.at + rec::FarJump.range) * MetresPerRangeUnit};
     if (!Placeable(jump.at)) return findings_.Unplaced(r.at);
     sink_.OnFarJump(jump);
@@ -488,7 +491,9 @@ void SceneWalk::FarJumpAt(const Record& r) {
 
 // RefPoint lat lon alt scale target, with its object when the sink wants it.
 void SceneWalk::RefPointAt(const Record& r, ShapeWalk* shapes) {
-    RefPoint point{r.at, {LatMu(image_, r.at + rec::RefPoint.lat), LonMu(image_, r.at + rec::RefPoint.lon)},
+    RefPoint point{r.at,
+                   {Lat(image_, r.at + rec::RefPoint.lat, rec::PlacementUnit),
+                    Lon(image_, r.at + rec::RefPoint.lon, rec::PlacementUnit)},
                    ScaleOf(image_.U16(r.at + rec::RefPoint.scale), image_.U16(r.at + rec::RefPoint.scale + 2)),
                    &geometry_};
     if (!Placeable(point.at)) return findings_.Unplaced(r.at);
@@ -503,7 +508,8 @@ void SceneWalk::RefPointAt(const Record& r, ShapeWalk* shapes) {
 void SceneWalk::RunwayAt(const Record& r) {
     uint8_t id = image_.U8(r.at + rec::Runway.identifier);
     Runway runway{r.at,
-                  {LatMu(image_, r.at + rec::Runway.lat), LonMu(image_, r.at + rec::Runway.lon)},
+                  {Lat(image_, r.at + rec::Runway.lat, rec::PlacementUnit),
+                   Lon(image_, r.at + rec::Runway.lon, rec::PlacementUnit)},
                   Degrees(image_, r.at + rec::Runway.heading),
                   std::abs(image_.S16(r.at + rec::Runway.length)) * MetresPerFoot,
                   std::abs(image_.S16(r.at + rec::Runway.width)) * MetresPerFoot,
@@ -525,7 +531,8 @@ void SceneWalk::AreaObject(const Scene::AreaObject& object) {
                   object.start,
                   at,
                   setup_.length,
-                  {LatDu(image_, at + rec::Setup.lat), LonDu(image_, at + rec::Setup.lon)},
+                  {Lat(image_, at + rec::Setup.lat, rec::Setup.unit),
+                   Lon(image_, at + rec::Setup.lon, rec::Setup.unit)},
                   Degrees(image_, at + rec::Setup.heading),
                   object.name,
                   FieldText(image_, at + rec::Setup.text, at + setup_.length)};

@@ -19,11 +19,7 @@ using reader::MaxSceneryFile;
 using reader::Offset;
 
 // ---- Scales of the encoders -------------------------------------------------
-constexpr double MetresPerDegree = rec::LatScaleMetres;  // "Lm" and "Mu" latitude units per degree
-constexpr double LatUnitsDu = rec::LatScaleDu;           // "Du" latitude units per degree
-constexpr double LatUnitsI2 = rec::LatScaleIu;           // "I2" keeps bits 8 to 23 of this scale
-constexpr double LonUnits = rec::LonScale;               // longitude units per degree east
-constexpr double AngleUnits = rec::AngleScale;           // angle units per degree
+constexpr double MetresPerDegree = rec::LatScaleMetres;  // of latitude
 constexpr double MetresPerFoot = 0.3048;                 // a runway's length and width are in feet
 constexpr double MetresPerRangeUnit = 1000.0 * rec::FarJumpKmPerUnit;
 
@@ -64,14 +60,14 @@ struct Record {
 // from FarJump08. False when no record of the object section begins there.
 bool ReadRecord(const Image& image, Offset at, Offset bound, int previous, Record& record);
 
-// Encoded fields, in degrees (north and east positive).
-double LatLm(const Image& image, Offset at);    // 4 bytes, "Lm"
-double LatMu(const Image& image, Offset at);    // 6 bytes, "Mu"
-double LatDu(const Image& image, Offset at);    // 4 bytes, "Du"
-double LatI2(const Image& image, Offset at);    // 2 bytes, "I2": the middle of its span
-double LonDu(const Image& image, Offset at);    // 4 bytes, "Du" and "Lm"
-double LonMu(const Image& image, Offset at);    // 6 bytes, "Mu"
-double Degrees(const Image& image, Offset at);  // a WriteDeg angle
+// Encoded fields of a unit code, in degrees (north and east positive), as
+// the unit table decodes them: the lowest value the field stands for, or
+// the middle of the values (a band's latitudes, whose field keeps only the
+// high bits).
+double Lat(const Image& image, Offset at, const char* unit);
+double LatMiddle(const Image& image, Offset at, const char* unit);
+double Lon(const Image& image, Offset at, const char* unit);     // east up to 180, else west
+double Degrees(const Image& image, Offset at);                   // a WriteDeg angle
 // Metres per point unit of a reference point's scale pair; 0 when both are 0.
 double ScaleOf(uint16_t fraction, uint16_t integer);
 
