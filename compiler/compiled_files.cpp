@@ -71,40 +71,54 @@ void MakeRoom(size_t length) {
 }
 
 // Reads a file of at most MaxFileSize bytes from `path` and keeps it; null
-// after a fatal error, which names the file as the source did. The file is
-// read up to one byte past the limit, so a huge file costs no more than
-// that.
-const KeptFile* ReadKept(const std::string& path, const char* name, const FileIdentity& identity) {
+// after a fatal error, which names the file as the source did. The length
+// the file system gives the open file is the file's length: a file of
+// length 0 has no content, whatever a read would give (/proc/self/stat), a
+// file past the limit is too large without a read, and no read goes past
+// that length.
+const KeptFile* ReadKept(const std::string& path, const char* name) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         FatalError("File Error : %s does not exist.", name);
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {  // replaced since it was looked at
+        std::fclose(file);
+        FatalError("File Error : %s is not a regular file.", name);
+        return nullptr;
+    }
+    if (info.st_size == 0) {
+        std::fclose(file);
+        FatalError("File Error : %s No content", name);
+        return nullptr;
+    }
+    if (info.st_size > MaxFileSize) {
+        std::fclose(file);
+        FatalError("File Error : %s Too large", name);
         return nullptr;
     }
     std::setvbuf(file, nullptr, _IONBF, 0);  // read straight into the block
     // Taken once and kept for later files; left unfilled, since only what
     // a read filled is used (zeroing it was a sixth of a small run).
     static std::unique_ptr<uint8_t[]> block;
-    constexpr size_t BlockSize = static_cast<size_t>(MaxFileSize) + 1;
     try {
-        if (!block) block = std::make_unique_for_overwrite<uint8_t[]>(BlockSize);
+        if (!block) block = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(MaxFileSize));
     } catch (const std::bad_alloc&) {
         std::fclose(file);
         FatalError("Malloc Error : Not enough memory");
         return nullptr;
     }
+    const size_t size = static_cast<size_t>(info.st_size);
     size_t length = 0;
-    while (length < BlockSize) {
-        size_t got = std::fread(block.get() + length, 1, BlockSize - length, file);
+    while (length < size) {
+        size_t got = std::fread(block.get() + length, 1, size - length, file);
         if (got == 0) break;
         length += got;
     }
     std::fclose(file);
-    if (length == 0) {
+    if (length == 0) {                  // emptied since its length was taken
         FatalError("File Error : %s No content", name);
-        return nullptr;
-    }
-    if (length > static_cast<size_t>(MaxFileSize)) {
-        FatalError("File Error : %s Too large", name);
         return nullptr;
     }
     try {
@@ -116,7 +130,7 @@ const KeptFile* ReadKept(const std::string& path, const char* name, const FileId
         MakeRoom(length);
         KeptFile& kept = Kept[path];
         kept.bytes.assign(block.get(), block.get() + length);
-        kept.identity = identity;
+        kept.identity = FileIdentity(info);
         kept.lastUse = ++Uses;
         KeptTotal += length;
         return &kept;
@@ -165,9 +179,8 @@ int32_t CopyCompiledFile(const char* name) {
         FatalError("File Error : %s is not a regular file.", name);
         return -1;
     }
-    FileIdentity identity = known ? FileIdentity(info) : FileIdentity();
-    const KeptFile* file = known ? FindKept(path, identity) : nullptr;
-    if (!file) file = ReadKept(path, name, identity);
+    const KeptFile* file = known ? FindKept(path, FileIdentity(info)) : nullptr;
+    if (!file) file = ReadKept(path, name);
     if (!file) return -1;
     BeginRecord();                      // the caller ends it
     PutBytes(file->bytes.data(), file->bytes.size());

@@ -73,12 +73,23 @@ TEST(LinkFile, Errors) {
         {empty, "File Error : " + empty + " No content"},
         {folder, "File Error : " + folder + " is not a regular file."},
         {"/dev/zero", "File Error : /dev/zero is not a regular file."},
+        // Its reported length, 0, is the truth: no content, as the empty
+        // file, though a read gives bytes. Last, as it may be skipped.
+        {"/proc/self/stat", "File Error : /proc/self/stat No content"},
     };
+    Output emptyRun;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        bool zeroLength = c.name == "/proc/self/stat";
+        if (zeroLength && !ZeroLengthFileWithContent()) GTEST_SKIP() << "no /proc/self/stat of length 0";
         Output run = CompileObject("Link " + c.name + "\n");
         EXPECT_EQ(run.console, ErrorAt(FirstObjectLine, c.message) + FatalStop);
         EXPECT_TRUE(ObjectBytes(run).empty());
+        if (c.name == empty) emptyRun = run;
+        if (zeroLength) {
+            EXPECT_EQ(run.status, emptyRun.status);
+            EXPECT_EQ(HexOf(run.bytes), HexOf(emptyRun.bytes));
+        }
     }
 }
 

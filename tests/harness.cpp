@@ -2,6 +2,7 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,6 +75,13 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+const char* ZeroLengthFileWithContent() {
+    const char* path = "/proc/self/stat";
+    struct stat info {};
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) return nullptr;
+    return ReadFile(path).empty() ? nullptr : path;
 }
 
 Bytes ReadFile(const std::string& path) {

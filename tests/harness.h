@@ -35,6 +35,9 @@ std::string TempPath(const std::string& name);
 void WriteFile(const std::string& path, const Bytes& bytes);
 void WriteText(const std::string& path, const std::string& text);
 Bytes ReadFile(const std::string& path);
+// A regular file that reports length 0 but gives bytes when read, or null
+// when this system has none: rows for it are skipped then.
+const char* ZeroLengthFileWithContent();
 // Bytes as text and text as bytes, one char for one byte.
 std::string Text(const Bytes& bytes);
 Bytes BytesOf(const std::string& text);

@@ -124,12 +124,23 @@ TEST(HeaderSection, ErrorsAreFatalAndWriteNothing) {
         {"Section 4 " + large + "\n", "File Error : " + large + " Too large"},
         {"Section 4 " + dir + "\n", "File Error : " + dir + " is not a regular file."},
         {"Section 4 /dev/zero\n", "File Error : /dev/zero is not a regular file."},
+        // Its reported length, 0, is the truth: no content, as the empty
+        // file, though a read gives bytes. Last, as it may be skipped.
+        {"Section 5 /proc/self/stat\n", "File Error : /proc/self/stat No content"},
     };
+    Output emptyRun;
     for (const SectionError& c : cases) {
+        bool zeroLength = c.source.find("/proc/self/stat") != std::string::npos;
+        if (zeroLength && !ZeroLengthFileWithContent()) GTEST_SKIP() << "no /proc/self/stat of length 0";
         Output run = CompileText(c.source + "ID 1\n");
         EXPECT_EQ(run.console, "\rError at Line 1 : " + c.message + "\r\n" + FatalStop) << c.source;
         EXPECT_EQ(run.At(0, 128), Bytes(128, 0)) << c.source;
         EXPECT_EQ(run.Body().size(), 0u) << c.source;
+        if (c.source.find(empty) != std::string::npos) emptyRun = run;
+        if (zeroLength) {
+            EXPECT_EQ(run.status, emptyRun.status) << c.source;
+            EXPECT_EQ(HexOf(run.bytes), HexOf(emptyRun.bytes)) << c.source;
+        }
     }
 }
 
