@@ -2,7 +2,8 @@
 // temporary file in the target's folder, which is renamed onto the target
 // only once everything has been written, so an existing target stays whole
 // until then and is never replaced by a half-written or failed run. The
-// signals that end a run from outside remove the temporary files first.
+// signals that end a run from outside remove the temporary files first. A
+// target that the user may not write is refused rather than renamed over.
 // Header-only, so that each converter stays one source file that links only
 // the standard library.
 #pragma once
@@ -46,12 +47,16 @@ inline void HoldClosedStreams() {
         if (::fcntl(fd, F_GETFD) == -1 && ::open("/dev/null", O_RDONLY) == -1) return;
 }
 
-// Holds closed standard streams; interrupts remove the temporary files; a
-// closed console (SIGPIPE) or a file size limit (SIGXFSZ) become write
-// errors that the program reports. Every program calls it first.
+// Holds closed standard streams; every catchable signal whose default
+// action ends the process removes the temporary files first; a closed
+// console (SIGPIPE) or a file size limit (SIGXFSZ) become write errors that
+// the program reports. The fault signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGSYS, SIGABRT) are left to the sanitizers. Every program calls it first.
 inline void InstallSignalHandlers() {
     HoldClosedStreams();
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemovePendingAndExit);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                       SIGPWR, SIGTRAP})
+        std::signal(signal, RemovePendingAndExit);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 }
@@ -102,6 +107,18 @@ inline mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// True when the existing regular file `target` may be written by this user,
+// checked by opening it for writing the way the program itself would
+// (neither created nor truncated) and closing it at once: a read-only mode
+// (EACCES), a read-only file system (EROFS) and an immutable file (EPERM)
+// refuse, with errno saying why; root may write what it may open.
+inline bool MayWrite(const std::string& target) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 // An output on its way to its target.
 struct PendingFile {
     std::string target;                 // where the bytes end up, links resolved
@@ -112,8 +129,9 @@ struct PendingFile {
 // Opens an output for `target` with the fopen `mode` ("wb" or "wb+"): a new
 // temporary file beside the target, with the permission bits of the
 // existing target or of a new file. A target that exists and is no regular
-// file (a device, a pipe) is opened directly. False when nothing could be
-// created.
+// file (a device, a pipe) is opened directly. False (errno saying why) when
+// nothing could be created, or when the existing target is one the user may
+// not write, which the rename would otherwise go around.
 inline bool Create(const char* target, const char* mode, PendingFile& pending) {
     pending = PendingFile{};
     pending.target = ResolveLinks(target);
@@ -123,6 +141,7 @@ inline bool Create(const char* target, const char* mode, PendingFile& pending) {
         pending.file = std::fopen(pending.target.c_str(), mode);
         return pending.file != nullptr;
     }
+    if (exists && !MayWrite(pending.target)) return false;
     std::string name = pending.target.substr(FolderOf(pending.target).size()).substr(0, 200);
     std::string temporary = FolderOf(pending.target) + "." + name + ".XXXXXX";
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);

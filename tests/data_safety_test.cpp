@@ -2,10 +2,12 @@
 // as success: every program, every input role, every way of naming a file
 // twice; write failures, interrupts and a console that goes away.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -91,7 +93,141 @@ Bytes SmallScenery() {
     return ReadFile(target);
 }
 
+// One run whose existing target, or one of its side files or second
+// outputs, is a file of mode 0444.
+struct ProtectedCase {
+    const char* program;
+    std::vector<std::pair<std::string, Bytes>> inputs;   // an empty scenery stands for the section 7 one
+    std::string arguments;
+    std::vector<std::string> targets;                    // existing before the run; the first is 0444
+    std::string refusal;                                 // the console (both streams) when it is refused
+};
+
+// What texstrip says of Bitmap() before it creates its targets.
+const std::string BitmapWarning =
+    "\r\nWarning : in.bmp says 286331153 by 286331153 pixels, 4369 bits per pixel, compressed (method 286331153), "
+    "a 286331153-byte header, a colour table of 286331153 colours; its bytes from offset 1078 on are copied as they "
+    "stand";
+
+const std::vector<ProtectedCase>& ProtectedCases() {
+    static const std::vector<ProtectedCase> cases = {
+        {"vistac", {{"src.vsc", BytesOf("ID 1\n")}}, "src.vsc out.bgl", {"out.bgl"}, "\nout.bgl Creation Error."},
+        {"hueswap", {{"in.pal", Palette(1)}}, "in.pal out.pal", {"out.pal"}, "\nout.pal Creation Error."},
+        {"huejoin", {{"a.pal", Palette(1)}, {"b.pal", Palette(2)}}, "a.pal b.pal out.pal", {"out.pal"},
+         "\nout.pal Creation Error."},
+        {"texstrip", {{"in.bmp", Bitmap()}}, "in.bmp out.tex", {"out.tex"},
+         BitmapWarning + "\nout.tex Creation Error."},
+        {"texstrip", {{"in.bmp", Bitmap()}}, "in.bmp out.tex out.pal", {"out.pal", "out.tex"},
+         BitmapWarning + "\nout.pal Creation Error."},
+        {"vistacdump", {{"air.bgl", Bytes()}}, "--source air.bgl out.vsc", {"out.vsc", "out-section-7.bin"},
+         "vistacdump: out.vsc cannot be written\n"},
+        {"vistacdump", {{"air.bgl", Bytes()}}, "--source air.bgl out.vsc", {"out-section-7.bin", "out.vsc"},
+         "vistacdump: the side file out-section-7.bin cannot be written\n"},
+        {"vistacmap", {{"air.bgl", Bytes()}}, "air.bgl out.svg", {"out.svg"},
+         "vistacmap: out.svg cannot be created: Permission denied\n"},
+    };
+    return cases;
+}
+
+// A scenery with a section 7, which vistacdump --source writes a side file for.
+Bytes SectionSevenScenery() {
+    std::string folder = FreshFolder("section-7");
+    WriteText(folder + "/src.vsc", SectionSource);
+    WriteFile(folder + "/obj.bin", Compiled);
+    EXPECT_EQ(RunBash("cd " + folder + " && " + ProgramPath("vistac") + " src.vsc air.bgl >/dev/null").status, 0);
+    return ReadFile(folder + "/air.bgl");
+}
+
+// A folder that every user may write, outside the scratch folder (which only
+// its owner may enter); removed with all it holds at the end of its scope.
+class OpenFolder {
+public:
+    OpenFolder() {
+        std::string pattern = (fs::temp_directory_path() / "vistac-open-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+        if (!path_.empty()) fs::permissions(path_, fs::perms(0777));
+    }
+    ~OpenFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The words that run a command as a user without root's powers: none when
+// this process has none, else setpriv or runuser as nobody, whichever can
+// reach `folder` and the programs; "?" when neither can.
+std::string UnprivilegedPrefix(const std::string& folder) {
+    if (::geteuid() != 0) return "";
+    for (std::string prefix : {"setpriv --reuid=65534 --regid=65534 --clear-groups ", "runuser -u nobody -- "}) {
+        std::string probe = prefix + "sh -c " + Quote("test -w " + Quote(folder) + " && test -x " +
+                                                      Quote(ProgramPath("vistac")));
+        if (RunCommand(probe + " 2>/dev/null").status == 0) return prefix;
+    }
+    return "?";
+}
+
+// Makes a case's inputs and old targets in `folder`; the first target gets
+// mode 0444, the others any user may write.
+void MakeProtectedCase(const std::string& folder, const ProtectedCase& c, const Bytes& scenery) {
+    for (const auto& [name, bytes] : c.inputs) WriteFile(folder + "/" + name, bytes.empty() ? scenery : bytes);
+    for (const std::string& target : c.targets) {
+        WriteText(folder + "/" + target, "old " + target);
+        fs::permissions(folder + "/" + target, fs::perms(target == c.targets.front() ? 0444 : 0666));
+    }
+    fs::permissions(folder, fs::perms(0777));
+}
+
 }  // namespace
+
+// A target that the user may not write is refused with the program's own
+// creation error, and every target of the run stays as it was, although
+// the folder would let a rename replace it; nothing is left behind.
+TEST(DataSafety, AWriteProtectedTargetIsRefused) {
+    OpenFolder open;
+    ASSERT_FALSE(open.Path().empty());
+    std::string prefix = UnprivilegedPrefix(open.Path());
+    if (prefix == "?") GTEST_SKIP() << "no way to run the programs as a user without root's powers";
+    const Bytes scenery = SectionSevenScenery();
+    int folderNumber = 0;
+    for (const ProtectedCase& c : ProtectedCases()) {
+        std::string folder = open.Path() + "/protected-" + std::to_string(++folderNumber);
+        fs::create_directories(folder);
+        MakeProtectedCase(folder, c, scenery);
+        std::vector<std::string> before = FolderNames(folder);
+        ProgramRun run = RunMerged("cd " + folder + " && " + prefix + ProgramPath(c.program) + " " + c.arguments);
+        SCOPED_TRACE(std::string(c.program) + " " + c.arguments + ", " + c.targets.front() + " protected");
+        EXPECT_EQ(run.output, c.refusal);
+        EXPECT_EQ(run.status, 1);
+        for (const std::string& target : c.targets) EXPECT_EQ(Text(ReadFile(folder + "/" + target)), "old " + target);
+        EXPECT_EQ(fs::status(folder + "/" + c.targets.front()).permissions(), fs::perms(0444));
+        EXPECT_EQ(FolderNames(folder), before);
+    }
+}
+
+// Root keeps its power over a file of mode 0444: the target is replaced and
+// keeps its mode.
+TEST(DataSafety, RootReplacesAWriteProtectedTarget) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may write a file of mode 0444";
+    const Bytes scenery = SectionSevenScenery();
+    int folderNumber = 0;
+    for (const ProtectedCase& c : ProtectedCases()) {
+        std::string folder = FreshFolder("root-protected-" + std::to_string(++folderNumber));
+        MakeProtectedCase(folder, c, scenery);
+        std::vector<std::string> before = FolderNames(folder);
+        ProgramRun run = RunMerged("cd " + folder + " && " + ProgramPath(c.program) + " " + c.arguments);
+        SCOPED_TRACE(std::string(c.program) + " " + c.arguments + ", " + c.targets.front() + " protected");
+        EXPECT_NE(run.output, c.refusal);
+        for (const std::string& target : c.targets) EXPECT_NE(Text(ReadFile(folder + "/" + target)), "old " + target);
+        EXPECT_EQ(fs::status(folder + "/" + c.targets.front()).permissions(), fs::perms(0444));
+        EXPECT_EQ(FolderNames(folder), before);
+    }
+}
 
 TEST(DataSafety, AnInputNamedAsTheOutputIsNeverChanged) {
     const Bytes scenery = SmallScenery();
@@ -181,19 +317,26 @@ TEST(DataSafety, SourceThatIsAFolderIsAReadError) {
     EXPECT_FALSE(fs::exists(target));
 }
 
-// An interrupted run removes its temporary file and leaves the target as
-// it was. The source is a pipe that stays open, so the run is surely still
-// going when the signal comes.
+// A run ended by any catchable signal whose default action ends the
+// process (the fault signals aside, and SIGPIPE and SIGXFSZ, which are
+// ignored) removes its temporary file, leaves the target as it was and ends
+// by that signal. The source is a pipe that stays open, so the run is surely
+// still going when the signal comes; no core file is left either.
 TEST(DataSafety, InterruptLeavesTheTargetAsItWas) {
-    for (const char* signal : {"INT", "TERM", "HUP"}) {
+    const std::vector<std::pair<const char*, int>> signals = {
+        {"INT", SIGINT},   {"TERM", SIGTERM},     {"HUP", SIGHUP},   {"QUIT", SIGQUIT},
+        {"XCPU", SIGXCPU}, {"USR1", SIGUSR1},     {"USR2", SIGUSR2}, {"ALRM", SIGALRM},
+        {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF}, {"PWR", SIGPWR},   {"TRAP", SIGTRAP},
+    };
+    for (const auto& [signal, number] : signals) {
         std::string folder = FreshFolder(std::string("interrupt-") + signal);
         WriteText(folder + "/out.bgl", "old");
-        ProgramRun run = RunBash("cd " + folder + " && mkfifo feed && (" + ProgramPath("vistac") +
+        ProgramRun run = RunBash("ulimit -c 0; cd " + folder + " && mkfifo feed && (" + ProgramPath("vistac") +
                                  " feed out.bgl >/dev/null & pid=$!; exec 3>feed; echo \"ID 1\" >&3;"
                                  " for i in $(seq 500); do ls -a | grep -q \"^\\.out\\.bgl\\.\" && break;"
                                  " sleep 0.01; done;"
                                  " kill -" + signal + " $pid; wait $pid; echo $?) 2>/dev/null");
-        EXPECT_NE(run.output, "0\n") << signal;
+        EXPECT_EQ(run.output, std::to_string(128 + number) + "\n") << signal;
         EXPECT_EQ(ReadFile(folder + "/out.bgl"), BytesOf("old")) << signal;
         EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"feed", "out.bgl"})) << signal;
     }
