@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <string_view>
 
 #include "vistac.h"
 
@@ -68,7 +67,7 @@ inline constexpr UnitCode AngleUnit = {"", 16, AngleSize, AngleScale};
 
 // The row of a unit code, or null when the table has none.
 template <size_t N>
-const UnitCode* FindUnit(const UnitCode (&table)[N], const char* unit) {
+constexpr const UnitCode* FindUnit(const UnitCode (&table)[N], const char* unit) {
     for (const UnitCode& row : table)
         if (Same(unit, row.unit)) return &row;
     return nullptr;
@@ -298,10 +297,9 @@ constexpr int VariesInSize = -1;        // the record's size follows from its wo
 // The bytes of a field of a unit code, from its unit table; 0 when the
 // table lacks the code.
 template <size_t N>
-constexpr int32_t UnitLength(const UnitCode (&table)[N], std::string_view unit) {
-    for (const UnitCode& row : table)
-        if (unit == row.unit) return row.length;
-    return 0;
+constexpr int32_t UnitLength(const UnitCode (&table)[N], const char* unit) {
+    const UnitCode* row = FindUnit(table, unit);
+    return row ? row->length : 0;
 }
 
 // The unit code of the positions and altitudes of RefPoint and Runway, and
@@ -806,15 +804,8 @@ static_assert(RunwayRowsMatchFields());
 // The offset of the field that the sub-statement `keyword` writes; -1 when
 // no sub-statement has that keyword.
 constexpr int32_t RunwayFieldOf(const char* keyword) {
-    for (const Statement& row : RunwayStatements) {
-        const char* a = row.keyword;
-        const char* b = keyword;
-        while (*a != '\0' && *a == *b) {
-            ++a;
-            ++b;
-        }
-        if (*a == *b) return RunwayFields[row.opcode].nearOffset;
-    }
+    for (const Statement& row : RunwayStatements)
+        if (Same(row.keyword, keyword)) return RunwayFields[row.opcode].nearOffset;
     return -1;
 }
 // The named fields are the ones their sub-statements write.

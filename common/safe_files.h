@@ -55,8 +55,9 @@ inline void HoldClosedStreams() {
 inline void InstallSignalHandlers() {
     HoldClosedStreams();
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                       SIGPWR, SIGTRAP})
+                       SIGPWR, SIGTRAP, SIGIO, SIGSTKFLT})
         std::signal(signal, RemovePendingAndExit);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) std::signal(signal, RemovePendingAndExit);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 }

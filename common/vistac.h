@@ -237,7 +237,7 @@ bool SplitTokens();                     // false: line refused (too many words)
 inline bool IsEmpty(const char* word) { return word[0] == '\0'; }  // a missing parameter
 // Exact, case-sensitive comparison of whole words; keywords are short, so a
 // plain loop beats a library call.
-inline bool Same(const char* word, const char* keyword) {
+constexpr bool Same(const char* word, const char* keyword) {
     for (; *word == *keyword; ++word, ++keyword)
         if (*word == '\0') return true;
     return false;
@@ -250,6 +250,7 @@ uint8_t Dec8(const char* word);         // decimal, low 8 bits
 uint32_t HexValue(const char* word);    // "%x" conversion, 0 when none
 int HexDigit(char c);                   // 0 to 15, or -1 for no hex digit
 
+// ---- Compiled files (compiled_files.cpp) -----------------------------------
 // Reads a whole compiled file of 1 to MaxFileSize bytes and writes it at
 // AbsPtr, reporting the file errors; returns the length copied, or -1.
 int32_t CopyCompiledFile(const char* name);

@@ -134,7 +134,7 @@ Bytes SectionSevenScenery() {
     std::string folder = FreshFolder("section-7");
     WriteText(folder + "/src.vsc", SectionSource);
     WriteFile(folder + "/obj.bin", Compiled);
-    EXPECT_EQ(RunBash("cd " + folder + " && " + ProgramPath("vistac") + " src.vsc air.bgl >/dev/null").status, 0);
+    EXPECT_EQ(CompileFile(folder + "/src.vsc", folder + "/air.bgl").status, 0);
     return ReadFile(folder + "/air.bgl");
 }
 
@@ -327,6 +327,7 @@ TEST(DataSafety, InterruptLeavesTheTargetAsItWas) {
         {"INT", SIGINT},   {"TERM", SIGTERM},     {"HUP", SIGHUP},   {"QUIT", SIGQUIT},
         {"XCPU", SIGXCPU}, {"USR1", SIGUSR1},     {"USR2", SIGUSR2}, {"ALRM", SIGALRM},
         {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF}, {"PWR", SIGPWR},   {"TRAP", SIGTRAP},
+        {"IO", SIGIO},     {"STKFLT", SIGSTKFLT}, {"RTMIN", SIGRTMIN}, {"RTMAX", SIGRTMAX},
     };
     for (const auto& [signal, number] : signals) {
         std::string folder = FreshFolder(std::string("interrupt-") + signal);
