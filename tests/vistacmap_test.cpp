@@ -331,7 +331,7 @@ TEST(MapGeometry, AScalePairOfZeroDrawsOnlyTheMarker) {
     EXPECT_FALSE(OfKind(elements, "refpoint")[0].Has("data-dot"));
 }
 
-TEST(MapGeometry, TheObjectWalkFollowsJumpsAndCallsInsideItsStretchOnly) {
+TEST(MapGeometry, TheShapeWalkFollowsJumpsAndCallsInsideItsStretchOnly) {
     // Each polygon has its own colour: 1 is jumped over, 2 is reached by
     // two calls and drawn once, 3 follows the calls, 4 lies behind the
     // stretch, 5 belongs to a reference point of its own.

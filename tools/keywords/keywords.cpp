@@ -12,7 +12,6 @@
 //   vistac_keywords --print vim|vscode|man|dict <repository root>
 //       prints what one of them should hold, and writes nothing.
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -492,10 +491,11 @@ std::string StatementList(const std::string& reference) {
 std::string ListOpeners(const std::string& reference) {
     Words keywords;
     for (const Entry& entry : ReadEntries(reference))
-        for (Table table : {Table(rec::FirstTable), Table(rec::SecondTable)})
-            for (const rec::Statement& row : table)
-                if (row.continuation && entry.chapter == "Object commands" && entry.keyword == row.keyword)
-                    keywords.push_back(row.keyword);
+        for (const Chapter& chapter : Chapters())
+            if (entry.chapter == chapter.title)
+                for (Table table : chapter.tables)
+                    for (const rec::Statement& row : table)
+                        if (row.continuation && entry.keyword == row.keyword) keywords.push_back(row.keyword);
     std::string lines;
     for (size_t i = 0; i < keywords.size(); ++i) {
         bool comma = i + 2 < keywords.size();
@@ -532,17 +532,6 @@ std::string ManualPage(std::string page, const std::string& reference) {
         page = page.substr(0, start) + part.make(reference) + page.substr(end);
     }
     return page;
-}
-
-// ---- The files -------------------------------------------------------------------------
-
-// A file's whole text.
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // ---- The compiler fuzzer's dictionary ----------------------------------------------
@@ -588,6 +577,17 @@ std::string FuzzDictionary() {
         if (std::isdigit(static_cast<unsigned char>(approach.word[0]))) entry(approach.word);
     for (const rec::UnitCode& unit : rec::LatUnits) entry(unit.unit);
     return text + FuzzFragments;
+}
+
+// ---- The files -------------------------------------------------------------------------
+
+// A file's whole text.
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // One file the generator writes: its place in the repository and its text.

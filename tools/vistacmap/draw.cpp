@@ -262,7 +262,7 @@ std::vector<std::string> Wrapped(const std::string& text, size_t columns) {
     return lines;
 }
 
-std::string OffsetText(Offset offset) { return reader::OffsetText(offset); }
+using reader::OffsetText;
 
 }  // namespace
 

@@ -17,20 +17,10 @@ namespace {
 constexpr Offset BytesPerLine = 16;
 constexpr Offset MaxShownBytes = 1024;  // of one run of bytes; the rest is counted
 
-// Appends a file offset as the listing writes it: six or more hexadecimal digits.
-void PutOffset(std::string& out, Offset offset) {
-    static const char digits[] = "0123456789ABCDEF";
-    char text[24];
-    int length = 0;
-    do text[length++] = digits[offset % 16];
-    while ((offset /= 16) != 0 || length < 6);
-    while (length > 0) out += text[--length];
-}
-
 // Appends the start of a line at an indent level: its blanks, its offset.
 void PutAt(std::string& out, int indent, Offset offset) {
     out.append(static_cast<size_t>(2 * indent), ' ');
-    PutOffset(out, offset);
+    reader::AppendOffset(out, offset);
     out += "  ";
 }
 

@@ -257,7 +257,7 @@ struct MapOptions {
 // what could not be drawn.
 Findings WriteMap(const Image& image, const MapOptions& options, Writer& out);
 
-// ---- The HTML page (page.cpp) ---------------------------------------
+// ---- The HTML page (page.cpp) -----------------------------------------------
 void WritePageStart(const MapOptions& options, Writer& out);
 void WritePageEnd(Writer& out);
 // The lines that the listing of vistacdump gives for the records of
