@@ -129,16 +129,11 @@ GridPosition FindPosition(long double degrees, long double reach, char hemispher
     return position;
 }
 
-// A little-endian value in the bytes of a field.
-uint32_t Read32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // The altitude sum A (in 1/65536 metre) of a text, as the "Mu" field holds it.
 uint32_t AltitudeSum(const std::string& text) {
     uint8_t bytes[EncodedFieldSize];
     if (EncodeAlt(text.c_str(), "Mu", bytes) != 4) return 0;
-    return Read32(bytes);
+    return static_cast<uint32_t>(rec::AltSpan(bytes, "Mu").WholeLow());
 }
 
 // Metres followed by feet components, e.g. "120m5f"; "" parts are left out.

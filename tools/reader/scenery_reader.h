@@ -1,14 +1,13 @@
 // The scenery-file reader: the file with bounded reads, the records decoded
 // into statements, and the layout of the header, sections and range
 // objects. The listing, the source writer and the map walk the same layout
-// and decode the same statements, so all tell the same story about a file; neither keeps more of the file than one walk needs, so a
-// file of any size is read in bounded memory.
+// and decode the same statements, so all tell the same story about a file;
+// none keeps more of the file than one walk needs, so a file of any size is
+// read in bounded memory.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,11 +88,8 @@ private:
 
 // ---- Statements ---------------------------------------------------------------
 
-// Drawing states of the object section, as bits of Statement::accepts.
-using rec::InDraw;
+// The drawing state of no open drawing, as a bit of Statement::accepts.
 using rec::InIdle;
-using rec::InLine;
-using rec::InSurface;
 
 // One record decoded: the statement that writes it, or raw bytes. Its
 // words and lines are packed into buffers that are kept from one statement
@@ -172,9 +168,8 @@ private:
     }
 };
 
-// Field texts (fields.cpp): the shortest text that the
-// compiler's encoder turns back into exactly the field's bytes, or "" when no
-// text does. `full` asks for degrees, minutes and seconds all shown.
+// Field texts (fields.cpp): the shortest text that the compiler's encoder
+// turns back into exactly the field's bytes, or "" when no text does. `full` asks for degrees, minutes and seconds all shown.
 std::string LatText(const uint8_t* field, const char* unit, bool full = false);
 std::string LonText(const uint8_t* field, const char* unit, bool full = false);
 std::string AltText(const uint8_t* field, const char* unit);
@@ -190,8 +185,8 @@ constexpr size_t MaxOffsetDigits = 16;
 size_t FormatOffset(Offset offset, char* out);       // OffsetText into `out`; its length
 int FieldBytes(const char* unit, bool altitude);     // width of a unit code's field
 
-// Words of a statement (fields.cpp). Each adds one word; the
-// encoded ones set the statement's problem when no text fits. A label is a
+// Words of a statement (fields.cpp). Each adds one word; the encoded ones
+// set the statement's problem when no text fits. A label is a
 // literal: a word keeps only a view of it.
 void AddNumber(Statement& s, std::string_view label, long long value);
 void AddHex(Statement& s, std::string_view label, unsigned value);
@@ -472,58 +467,5 @@ private:
 // The layout of the whole file: one walk over every section.
 File ReadFile(const Image& image);
 Section DecodeSection(const Image& image, int number, Offset start, Offset bound);
-
-// ---- Output (text_out.cpp)
-
-// Text on its way out: kept in a buffer and handed on in pieces to a
-// capture string or to an open file, and to a second file if one is given.
-// A write that failed is remembered, and the text after it is dropped.
-class TextOut {
-public:
-    TextOut(std::string* capture, std::FILE* file, std::FILE* copy = nullptr)
-        : capture_(capture), file_(file), copy_(copy) {}
-    TextOut(const TextOut&) = delete;
-    TextOut& operator=(const TextOut&) = delete;
-
-    void Put(std::string_view text) {
-        if (text.empty()) return;
-        std::memcpy(Room(text.size()), text.data(), text.size());
-        used_ += text.size();
-    }
-    void Put(char c) {
-        *Room(1) = c;
-        used_ += 1;
-    }
-    void Line(std::string_view text) {
-        Put(text);
-        Put('\n');
-    }
-    void PutQuoted(std::string_view text);              // as AppendQuoted writes it
-    // Hands the text on when enough of it has gathered.
-    void Pass() {
-        if (used_ >= PassSize) Drain();
-    }
-    // Hands on the rest; false when some text did not land in the file or the copy.
-    bool Finish();
-    bool FileFailed() const { return fileFailed_; }
-    bool CopyFailed() const { return copyFailed_; }
-
-private:
-    static constexpr size_t PassSize = size_t{1} << 20;
-    // Room for `count` more characters behind the text gathered.
-    char* Room(size_t count) {
-        if (buffer_.size() - used_ < count) buffer_.resize(2 * buffer_.size() + count);
-        return buffer_.data() + used_;
-    }
-    void Drain();
-
-    std::string* capture_;
-    std::FILE* file_;
-    std::FILE* copy_;
-    std::string buffer_;                // the text: [0, used_), the rest is room
-    size_t used_ = 0;
-    bool fileFailed_ = false;
-    bool copyFailed_ = false;
-};
 
 }  // namespace reader

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_files.h"
+#include "command_line.h"
 #include "vistacdump.h"
 #include "source_files.h"
 #include "writers.h"

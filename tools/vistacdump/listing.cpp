@@ -1,8 +1,8 @@
 // The listing: the scenery file line by line, each line with the file
 // offset of the bytes it explains.
 //
-// How the file is read (shared with the source writer, which walks the same
-// layout):
+// How the reader lays the file out (the source writer and the map walk the
+// same layout):
 //
 // - Sections. Each non-zero slot names a section; a section runs from its
 //   start to the next section start or the end of the file (its bound).

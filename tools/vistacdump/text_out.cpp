@@ -1,8 +1,8 @@
 // Text on its way out, in pieces: the listing or the source goes to its
 // file as it is written, so that no more of it is held than one piece.
-#include "scenery_reader.h"
+#include "writers.h"
 
-namespace reader {
+namespace dump {
 
 // Text with the escapes of QuotedText, without the quotes.
 void TextOut::PutQuoted(std::string_view text) {
@@ -30,4 +30,4 @@ bool TextOut::Finish() {
     return !fileFailed_ && !copyFailed_;
 }
 
-}  // namespace reader
+}  // namespace dump
