@@ -298,8 +298,9 @@ constexpr int VariesInSize = -1;        // the record's size follows from its wo
 // table lacks the code.
 template <size_t N>
 constexpr int32_t UnitLength(const UnitCode (&table)[N], const char* unit) {
-    const UnitCode* row = FindUnit(table, unit);
-    return row ? row->length : 0;
+    for (const UnitCode& row : table)   // no row pointer: the sanitizers forbid testing one at compile time
+        if (Same(unit, row.unit)) return row.length;
+    return 0;
 }
 
 // The unit code of the positions and altitudes of RefPoint and Runway, and
