@@ -10,6 +10,9 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,6 +186,42 @@ void MakeProtectedCase(const std::string& folder, const ProtectedCase& c, const 
     fs::permissions(folder, fs::perms(0777));
 }
 
+
+// The example airfield, compiled.
+Bytes Airfield() {
+    std::string target = FreshFolder("airfield") + "/airfield.bgl";
+    EXPECT_EQ(CompileFile(std::string(VISTAC_SOURCE_DIR) + "/examples/airfield.vsc", target).status, 0);
+    return ReadFile(target);
+}
+
+// `bytes` with the 32-bit field at `at` set to `value`.
+Bytes WithLong(Bytes bytes, size_t at, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    return bytes;
+}
+
+// The places where a listing says it cannot read the file ("! 00015C: ...",
+// "00038F  bytes that no record explains (...):"), each with its texts; a
+// record that no statement writes is read, and is none of them.
+std::map<std::string, std::vector<std::string>> DamagedPlaces(const std::string& listing) {
+    std::map<std::string, std::vector<std::string>> places;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+        line.erase(0, line.find_first_not_of(' '));
+        bool note = line.rfind("! ", 0) == 0;
+        std::string rest = note ? line.substr(2) : line;
+        size_t digits = rest.find_first_not_of("0123456789ABCDEF");
+        if (digits < 6 || digits == std::string::npos) continue;
+        std::string place = rest.substr(0, digits), text;
+        if (note && rest.compare(digits, 2, ": ") == 0) text = rest.substr(digits + 2);
+        if (!note && rest.compare(digits, 2, "  ") == 0 && rest.back() == ':' &&
+            (rest.compare(digits + 2, 29, "bytes that no record explains") == 0 ||
+             rest.compare(digits + 2, 39, "bytes that are not part of a range list") == 0))
+            text = rest.substr(digits + 2, rest.size() - digits - 3);
+        if (!text.empty()) places[place].push_back(text);
+    }
+    return places;
+}
 }  // namespace
 
 // A target that the user may not write is refused with the program's own
@@ -355,4 +394,96 @@ TEST(DataSafety, ClosedConsoleDoesNotStopTheCompile) {
                              " noisy.vsc noisy.bgl | head -c 100 >/dev/null; echo ${PIPESTATUS[0]}");
     EXPECT_EQ(run.output, "1\n");
     EXPECT_EQ(ReadFile(folder + "/noisy.bgl").size(), BodyStart() + 10 + 150000 * 4 + 2);
+}
+
+// A damaged scenery is no success for the map either: whatever makes the
+// listing mark bytes it cannot read makes the map name the first such place
+// on standard error and in its legend (the page shows the same legend), and
+// exit 1, with the map written all the same.
+TEST(DataSafety, TheMapReportsADamagedScenery) {
+    const Bytes airfield = Airfield();
+    Bytes unclosed = airfield;                      // the area section's EOR byte
+    unclosed[0x156] = 1;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string place;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"an empty file", {}, "000000", "the file is shorter than its 128-byte header"},
+        {"cut after the header", Bytes(airfield.begin(), airfield.begin() + 128), "00001A",
+         "section 1 slot points at 0000D6, outside the file"},
+        {"one byte short", Bytes(airfield.begin(), airfield.end() - 1), "00038F",
+         "bytes that no record explains (Return: the record runs past 000390)"},
+        {"a slot outside the file", WithLong(airfield, 58, static_cast<uint32_t>(airfield.size()) + 100), "00003A",
+         "section 9 slot points at 0003F6, outside the file"},
+        {"a range pointer outside the file", WithLong(airfield, 0x15C, 0x7FFFFFF0), "00015C",
+         "LatRange entry 0 points at 80000147, outside the file"},
+        {"a section never closed", unclosed, "000156", "the section ends without being closed"},
+    };
+    std::string folder = FreshFolder("damaged-map");
+    std::string input = folder + "/in.bgl";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(input, c.bytes);
+        SplitRun listing = RunSplit(ProgramPath("vistacdump") + " " + Quote(input));
+        EXPECT_EQ(listing.status, 1);
+        EXPECT_EQ(DamagedPlaces(listing.out).begin()->first, c.place);
+        for (const char* target : {"out.svg", "out.html"}) {
+            SCOPED_TRACE(target);
+            std::string output = folder + "/" + target;
+            fs::remove(output);
+            SplitRun run = RunSplit(ProgramPath("vistacmap") + " " + Quote(input) + " " + Quote(output));
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "vistacmap: " + input + ": damaged at " + c.place + ": " + c.text + "\n");
+            EXPECT_NE(Text(ReadFile(output)).find("Damaged at " + c.place + ": " + c.text + "."), std::string::npos);
+        }
+    }
+    WriteFile(input, airfield);
+    SplitRun whole = RunSplit(ProgramPath("vistacmap") + " " + Quote(input) + " " + Quote(folder + "/out.svg"));
+    EXPECT_EQ(whole.err, "");
+    EXPECT_EQ(whole.status, 0);
+}
+
+// The map's verdict is the listing's, on damaged copies of the airfield:
+// bytes changed, fields set, the file cut. The map names the first place the
+// listing marks (as the listing words it there); the listing fails exactly
+// when it marks a place or shows a record that no statement writes.
+TEST(DataSafety, TheMapsVerdictIsTheListings) {
+    const Bytes airfield = Airfield();
+    std::mt19937 random(24);
+    std::string folder = FreshFolder("verdicts");
+    std::string input = folder + "/in.bgl";
+    int damaged = 0;
+    for (int n = 0; n < 160; ++n) {
+        Bytes bytes = airfield;
+        size_t at = random() % bytes.size();
+        if (n % 4 == 0) bytes.resize(at);
+        if (n % 4 == 1) bytes[at] = static_cast<uint8_t>(random());
+        if (n % 4 == 2) bytes = WithLong(bytes, std::min(at, bytes.size() - 4), random() % (2 * bytes.size()));
+        if (n % 4 == 3)
+            for (int k = 0; k < 3; ++k) bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+        WriteFile(input, bytes);
+        SCOPED_TRACE("case " + std::to_string(n) + ": " + HexOf(bytes));
+        SplitRun listing = RunSplit(ProgramPath("vistacdump") + " " + Quote(input));
+        auto places = DamagedPlaces(listing.out);
+        bool unwritten = listing.out.find("! no statement writes these bytes: ") != std::string::npos;
+        EXPECT_EQ(listing.status, places.empty() && !unwritten ? 0 : 1);
+        SplitRun map = RunSplit(ProgramPath("vistacmap") + " " + Quote(input) + " " + Quote(folder + "/out.svg"));
+        std::string prefix = "vistacmap: " + input + ": damaged at ";
+        size_t line = map.err.find(prefix);
+        if (places.empty()) {
+            EXPECT_EQ(line, std::string::npos) << map.err;
+            continue;
+        }
+        ++damaged;
+        EXPECT_EQ(map.status, 1);
+        ASSERT_NE(line, std::string::npos);
+        std::string named = map.err.substr(line + prefix.size(), map.err.find('\n', line) - line - prefix.size());
+        const auto& [place, texts] = *places.begin();
+        EXPECT_EQ(named.substr(0, place.size() + 2), place + ": ");
+        EXPECT_NE(std::find(texts.begin(), texts.end(), named.substr(place.size() + 2)), texts.end()) << named;
+    }
+    EXPECT_GT(damaged, 40);
 }

@@ -700,16 +700,19 @@ TEST(MapFiles, WhatCannotBeDrawnIsReportedAndTheMapIsWrittenAllTheSame) {
     struct Case {
         const char* name;
         std::string lines;
+        std::string damage;             // the reader's verdict, before the map's own findings
         const char* message;
         const char* legend;
     };
     const std::vector<Case> cases = {
         {"bytes no record explains", "FarJump 47d36mN 122d20mW 20 :a\n:a\nBinary 99 00 01\n",
+         ": damaged at 0000E3: bytes that no record explains (no record begins with 99)\n",
          ": bytes that no record explains at 1 place, the first at 0000E3; the map leaves them out\n",
          "Not drawn: bytes that no record explains, at 1 place, the first at 0000E3."},
         {"a latitude beyond 90 degrees",
          "FarJump 47d36mN 122d20mW 20 :a\n:a\nBinary 2F 00 00 00 0 0 0 0 0 0 0 0 1 0 0 0 FF FF FF 7F 0 0 0 0 0 0 0 0 0 "
          "0 0 0\n",
+         "",
          ": 1 record with a latitude beyond 90 degrees, the first at 0000E3; the map leaves it out\n",
          "Not drawn: 1 record with a latitude beyond 90 degrees, the first at 0000E3."},
     };
@@ -719,7 +722,8 @@ TEST(MapFiles, WhatCannotBeDrawnIsReportedAndTheMapIsWrittenAllTheSame) {
         std::string target = fs::path(scenery).replace_extension(".svg").string();
         SplitRun run = Map(Quote(scenery) + " " + Quote(target));
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "vistacmap: " + scenery + c.message);
+        std::string damage = c.damage.empty() ? "" : "vistacmap: " + scenery + c.damage;
+        EXPECT_EQ(run.err, damage + "vistacmap: " + scenery + c.message);
         std::string svg = Text(ReadFile(target));
         EXPECT_EQ(OfKind(Elements(svg), "farjump").size(), 1u);
         EXPECT_NE(svg.find(c.legend), std::string::npos);

@@ -105,7 +105,22 @@ std::string BoundText(const Image& image, Offset bound) {
 // True when a statement is the object section's Stop.
 bool IsStop(const Statement& s) { return s.keyword == "Stop"; }
 
+// What the tail of a prelude is when its records end before the object.
+constexpr const char* AfterObjectEnd = "bytes after the object's 0 byte";
+
+// The place of bytes that no record explains, as the listing names them.
+Note UnexplainedNote(Offset at, const std::string& why) {
+    return {at, "bytes that no record explains (" + why + ")"};
+}
+
 }  // namespace
+
+// Keeps the note when it comes before the one kept.
+void Damage::Add(const Note& note) {
+    if (found && first.offset <= note.offset) return;
+    found = true;
+    first = note;
+}
 
 // ---- Entries --------------------------------------------------------------------
 
@@ -216,9 +231,11 @@ struct RecordsEnd {
     bool lastIsStop = false;
     Offset lastAt = 0;
     Offset covered = 0;                 // behind the last statement
+    Damage unexplained;                 // where the records broke off, when they did
 };
 
-// Reads [from, to) for its lengths only.
+// Reads [from, to) for its lengths only. Bytes that no record explains
+// end the reading, so there is at most one place of them.
 RecordsEnd ScanRecords(const Image& image, SectionKind kind, Offset from, Offset to, Statement& s) {
     RecordsEnd end;
     end.covered = from;
@@ -228,19 +245,30 @@ RecordsEnd ScanRecords(const Image& image, SectionKind kind, Offset from, Offset
         end.lastIsStop = IsStop(s);
         end.lastAt = s.offset;
         end.covered = s.offset + s.length;
+        if (s.keyword.empty()) end.unexplained.Add(UnexplainedNote(s.offset, s.problem));
     }
     return end;
 }
 
-// The first Stop among the object records of [from, to), if any.
-bool FirstStop(const Image& image, Offset from, Offset to, Statement& s, Offset& stop) {
+// The first Stop among the object records of [from, to), if any; the bytes
+// that no record explains, when they come before any Stop.
+bool FirstStop(const Image& image, Offset from, Offset to, Statement& s, Offset& stop, Damage& unexplained) {
     RecordReader reader(image, SectionKind::Objects, from, to);
     while (reader.Next(s)) {
+        if (s.keyword.empty()) unexplained.Add(UnexplainedNote(s.offset, s.problem));
         if (!IsStop(s)) continue;
         stop = s.offset;
         return true;
     }
     return false;
+}
+
+// The first bytes of a prelude [from, to) that no record explains: records
+// that break off, or bytes behind an area or block object's 0 byte.
+Damage PreludeDamage(const Image& image, SectionKind kind, Offset from, Offset to, Statement& s) {
+    RecordsEnd records = ScanRecords(image, kind, from, to, s);
+    if (records.clean && records.covered < to) records.unexplained.Add(UnexplainedNote(records.covered, AfterObjectEnd));
+    return records.unexplained;
 }
 
 // Ends an object's records at its 0 byte `at`.
@@ -261,6 +289,7 @@ void EndAt(RangeObject& obj, Offset at, Offset recordsTo) {
 // bytes that no record explains in front of it. The last object always runs
 // to the 0 byte before the bound (or to the one before that, when both are
 // 0 and its records do not fit), so that no byte of the section is left over.
+// The bytes that no record explains are those of the records as laid out.
 Offset LayObjectContent(const Image& image, RangeObject& obj, Statement& s) {
     Offset limit = obj.limit;
     bool zeroBefore = limit > obj.start && image.U8(limit - 1) == 0;
@@ -268,19 +297,25 @@ Offset LayObjectContent(const Image& image, RangeObject& obj, Statement& s) {
     if (zeroBefore) records = ScanRecords(image, SectionKind::Objects, obj.start, limit - 1, s);
     if (zeroBefore && (obj.last || records.clean)) {
         EndAt(obj, limit - 1, limit - 1);
-        if (obj.last && records.lastIsStop)
+        if (obj.last && records.lastIsStop) {
             obj.endAt = obj.cut = records.lastAt;
-        else if (obj.last && !records.clean && limit - 1 > obj.start && image.U8(limit - 2) == 0)
+        } else if (obj.last && !records.clean && limit - 1 > obj.start && image.U8(limit - 2) == 0) {
             EndAt(obj, limit - 2, limit - 2);  // two 0 bytes: the object's and EOR's
+            records = ScanRecords(image, SectionKind::Objects, obj.start, limit - 2, s);
+        }
+        obj.unexplained = records.unexplained;
         return obj.endAt;
     }
     Offset stop = 0;
-    if (FirstStop(image, obj.start, limit, s, stop)) {
+    Damage unexplained;
+    if (FirstStop(image, obj.start, limit, s, stop, unexplained)) {
         EndAt(obj, stop, limit);
     } else if (zeroBefore) {
         EndAt(obj, limit - 1, limit - 1);
+        obj.unexplained = records.unexplained;
     } else {
         obj.recordsTo = obj.cut = limit;
+        obj.unexplained = unexplained;
     }
     return limit;
 }
@@ -289,6 +324,7 @@ Offset LayObjectContent(const Image& image, RangeObject& obj, Statement& s) {
 Offset LayZeroEndedContent(const Image& image, SectionKind kind, RangeObject& obj, Statement& s) {
     RecordsEnd records = ScanRecords(image, kind, obj.start, obj.limit, s);
     obj.recordsTo = obj.cut = obj.limit;
+    obj.unexplained = records.unexplained;
     if (records.clean && records.covered < obj.limit && EndsObject(image, records.covered)) {
         obj.hasEnd = true;
         obj.endAt = records.covered;
@@ -323,6 +359,8 @@ bool ObjectWalk::Next(RangeObject& obj) {
     s.textWanted = false;
     obj.covered = section_.kind == SectionKind::Objects ? LayObjectContent(image_, obj, s)
                                                         : LayZeroEndedContent(image_, section_.kind, obj, s);
+    if (obj.preludeStart < obj.start)
+        obj.unexplained.Add(PreludeDamage(image_, section_.kind, obj.preludeStart, obj.start, s));
     cursor_ = obj.hasEnd ? obj.endAt + 1 : std::max(cursor_, obj.covered);
     return true;
 }
@@ -357,7 +395,7 @@ bool ObjectStatements::Next(Statement& s) {
     if (!prelude_ || covered_ >= preludeEnd_) return false;
     s.Reset(covered_);
     s.length = preludeEnd_ - covered_;
-    s.problem = "bytes after the object's 0 byte";
+    s.problem = AfterObjectEnd;
     return true;
 }
 
@@ -392,7 +430,10 @@ EntryOrder CheckPointers(const Image& image, Section& s) {
         if (valid && order.opened == e.index) ++order.opened;
         if (!valid) s.allOpened = false;
         if (e.index >= order.opened && e.pointer != 0) order.restEmpty = false;
-        if (!valid && PointerNote(image, s, e, note)) ++s.pointerNotes;
+        if (!valid && PointerNote(image, s, e, note)) {
+            ++s.pointerNotes;
+            s.damage.Add(note);
+        }
     }
     return order;
 }
@@ -424,7 +465,10 @@ bool ReadRangeObjects(const Image& image, Section& s, LayoutCheck& layout) {
     std::vector<RangeObject> kept;
     while (walk.Next(obj)) {
         layout.Add(s, s.objects, obj);
-        s.objectNotes += ObjectNotes(image, obj).size();
+        std::vector<Note> notes = ObjectNotes(image, obj);
+        for (const Note& note : notes) s.damage.Add(note);
+        s.damage.Add(obj.unexplained);
+        s.objectNotes += notes.size();
         lastEnded = obj.hasEnd;
         ++s.objects;
         if (s.objects <= MaxKeptObjects) kept.push_back(obj);
@@ -657,11 +701,14 @@ Section DecodeSection(const Image& image, int number, Offset start, Offset bound
     const RangeKind* kind = KindOf(number);
     if (!kind) return s;
     ReadRangeList(image, s);
+    for (const Note& note : s.listNotes) s.damage.Add(note);
+    if (s.undecoded != 0) s.damage.Add({s.undecoded, "bytes that are not part of a range list"});
     if (!s.listEnded) return s;
     EntryOrder order = CheckPointers(image, s);
     LayoutCheck layout;
     bool lastEnded = ReadRangeObjects(image, s, layout);
     ReadClosing(image, *kind, lastEnded, s);
+    if (s.closing == Closing::Missing) s.damage.Add({s.end, "the section ends without being closed"});
     // Laid out as compiled: every entry with its object (areas: the entries
     // without one come last), the objects in entry order, each right behind
     // the one before.
@@ -693,6 +740,8 @@ File ReadFile(const Image& image) {
     ReadBanner(image, f);
     ReadSections(image, f);
     FindGaps(image, f);
+    for (const Note& note : f.notes) f.damage.Add(note);
+    for (const Section& s : f.sections) f.damage.Add(s.damage);
     return f;
 }
 

@@ -594,6 +594,7 @@ static_assert(AllRead(rec::FirstTable) && AllRead(rec::SecondTable), "a record o
 // An object statement's row and its reader.
 struct ObjectRecord {
     const rec::Statement* row;
+    std::string_view keyword;           // the row's, its length counted once
     ShapeFunction shape;
     WordsFunction words;
 };
@@ -608,7 +609,7 @@ struct RowsByOpcode {
             auto add = [&](const rec::Statement& row) {
                 if (found || reading.keyword != row.keyword) return;
                 found = true;
-                rows[row.opcode][count[row.opcode]++] = {&row, reading.shape, reading.words};
+                rows[row.opcode][count[row.opcode]++] = {&row, row.keyword, reading.shape, reading.words};
             };
             for (const rec::Statement& row : rec::FirstTable) add(row);
             for (const rec::Statement& row : rec::SecondTable) add(row);
@@ -692,7 +693,7 @@ bool RecordReader::NextObjectRecord(Statement& s) {
         return true;
     }
     const rec::Statement& row = *record->row;
-    s.keyword = row.keyword;
+    s.keyword = record->keyword;
     s.accepts = row.accepts;
     s.enters = row.enters;
     RecordView view{image_, row, at_, to_};

@@ -246,6 +246,21 @@ struct Note {
     std::string text;
 };
 
+// The first place that the reader cannot read: where the listing marks
+// bytes that no record explains, bytes that are not part of a range list or
+// a note. The layout walk finds them all, so the listing and the map take
+// their verdict on a file from the walk they do anyway. Records whose bytes
+// no statement writes exactly are read, and are not damage.
+struct Damage {
+    bool found = false;
+    Note first{};                       // the earliest in the file; of two at one place, the one found first
+
+    void Add(const Note& note);
+    void Add(const Damage& other) {
+        if (other.found) Add(other.first);
+    }
+};
+
 enum class Closing { Eor, EndSec, Missing };
 
 // A range object: its records up to its 0 byte. Bytes between the end of the
@@ -264,6 +279,7 @@ struct RangeObject {
     Offset endAt = 0;                   // offset of that 0 byte
     Offset covered = 0;                 // the end of its records
     bool beginsInside = false;          // it begins inside the object before it
+    Damage unexplained;                 // the first bytes of its prelude or records that no record explains
 };
 
 // A section from its start up to the next section (its bound), as a walk
@@ -293,6 +309,7 @@ struct Section {
     // lay them out again.
     std::vector<RangeObject> keptObjects;
     bool objectsKept = false;
+    Damage damage;                      // the first place in it that the reader cannot read
 };
 
 // Where a section slot of the header points.
@@ -347,6 +364,7 @@ struct File {
     Offset remnantStart = 0;
     Offset remnantSetup = 0;
     std::vector<Note> notes;
+    Damage damage;                      // the first place in the file that the reader cannot read
 };
 
 // An entry of a range list (LatRange, Area) and the range object it names.

@@ -41,7 +41,9 @@
 //   then some bytes could not be read as records, or the file is not laid
 //   out as a compiled scenery file. Sections copied whole, bytes that no
 //   section slot reaches and a banner of another compiler are shown as they
-//   are and leave it unmarked.
+//   are and leave it unmarked. The reader's layout walk finds every such
+//   place but records whose bytes no statement writes (the file's damage,
+//   which the map reports too); the listing finds those as it writes them.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -56,22 +58,17 @@ constexpr size_t BytesPerLine = 16;
 constexpr Offset HeaderSize = rec::HeaderSize;
 constexpr Offset MaxShownBytes = 1024;  // of one run of bytes; the rest is counted
 
-// The listing as it goes out, and whether it has been marked.
+// The listing as it goes out, and whether it showed a record whose bytes
+// no statement writes.
 struct Listing {
     TextOut& out;
-    bool marked = false;
+    bool unwritten = false;
 };
 
 // Appends one line.
 void Put(Listing& out, const std::string& text) {
     out.out.Line(text);
     out.out.Pass();
-}
-
-// Appends a line that marks the listing.
-void PutMark(Listing& out, const std::string& text) {
-    Put(out, text);
-    out.marked = true;
 }
 
 // Begins a line "  OFFSET  " at an indent level.
@@ -93,15 +90,9 @@ void PutAt(Listing& out, int indent, Offset offset, std::string_view text) {
     out.out.Pass();
 }
 
-// The same line, marking the listing.
-void PutMarkAt(Listing& out, int indent, Offset offset, const std::string& text) {
-    PutAt(out, indent, offset, text);
-    out.marked = true;
-}
-
 // "! OFFSET: text" for an inconsistency.
 void PutNote(Listing& out, int indent, const Note& note) {
-    PutMark(out, std::string(static_cast<size_t>(2 * indent), ' ') + "! " + OffsetText(note.offset) + ": " + note.text);
+    Put(out, std::string(static_cast<size_t>(2 * indent), ' ') + "! " + OffsetText(note.offset) + ": " + note.text);
 }
 
 // Bytes [from, to) as hexadecimal lines; long runs are cut short.
@@ -163,7 +154,7 @@ void PutWords(TextOut& text, const Statement& s, std::pair<size_t, size_t> words
 void PutStatement(Listing& out, int indent, const Image& image, const Statement& s,
                   std::string_view tail = {}) {
     if (s.keyword.empty()) {
-        PutMarkAt(out, indent, s.offset, "bytes that no record explains (" + s.problem + "):");
+        PutAt(out, indent, s.offset, "bytes that no record explains (" + s.problem + "):");
         PutBytes(out, indent + 1, image, s.offset, s.offset + s.length);
         return;
     }
@@ -177,8 +168,9 @@ void PutStatement(Listing& out, int indent, const Image& image, const Statement&
     }
     out.out.Pass();
     if (!s.problem.empty()) {
-        PutMark(out, std::string(static_cast<size_t>(2 * indent + 2), ' ') + "! no statement writes these bytes: " +
-                         s.problem);
+        Put(out, std::string(static_cast<size_t>(2 * indent + 2), ' ') + "! no statement writes these bytes: " +
+                     s.problem);
+        out.unwritten = true;
         PutBytes(out, indent + 1, image, s.offset, s.offset + s.length);
     }
 }
@@ -233,7 +225,7 @@ void PutRangeSection(Listing& out, const Image& image, const Section& s) {
     PutEntries(out, image, s);
     if (s.listEnded) PutAt(out, 1, s.listEndAt, "end of range list");
     if (s.undecoded != 0) {
-        PutMarkAt(out, 1, s.undecoded, "bytes that are not part of a range list:");
+        PutAt(out, 1, s.undecoded, "bytes that are not part of a range list:");
         PutBytes(out, 2, image, s.undecoded, s.bound);
     }
     if (!s.listEnded) return;
@@ -243,7 +235,7 @@ void PutRangeSection(Listing& out, const Image& image, const Section& s) {
     else if (s.closing == Closing::EndSec)
         PutAt(out, 1, s.end, "end of section (EndSec, no closing byte)");
     else
-        PutMark(out, "  ! " + OffsetText(s.end) + ": the section ends without being closed");
+        Put(out, "  ! " + OffsetText(s.end) + ": the section ends without being closed");
 }
 
 // The notes on a section: how its list broke off, the entries that point
@@ -342,7 +334,8 @@ void PutGap(Listing& out, const Image& image, const Gap& gap) {
 }  // namespace
 
 // The whole listing: header, banner, sections and gaps in file order; false
-// when it is marked.
+// when it is marked: the file is damaged, or a record's bytes are not
+// written by any statement.
 bool WriteListing(const Image& image, const File& f, const std::string& name, TextOut& text) {
     Listing out{text};
     Put(out, "Scenery file " + name + ", " + std::to_string(f.size) + " bytes");
@@ -363,7 +356,7 @@ bool WriteListing(const Image& image, const File& f, const std::string& name, Te
     }
     for (const Note& note : f.notes)
         if (note.offset >= HeaderSize) PutNote(out, 0, note);
-    return !out.marked;
+    return !f.damage.found && !out.unwritten;
 }
 
 }  // namespace dump

@@ -168,8 +168,10 @@ std::string ShownName(const std::string& path) {
     return name;
 }
 
-// Reports what the map had to leave out; false when something was.
+// Reports the damage and what the map had to leave out; false when there was any.
 bool ReportFindings(const std::string& input, const Findings& f) {
+    const reader::Note& damage = f.damage.first;
+    if (f.damage.found) Tell(input + ": damaged at " + reader::OffsetText(damage.offset) + ": " + damage.text);
     if (f.unreadable > 0)
         Tell(input + ": bytes that no record explains at " + Counted(f.unreadable, "place") + ", the first at " +
              reader::OffsetText(f.firstUnreadable) + "; the map leaves them out");
@@ -177,7 +179,7 @@ bool ReportFindings(const std::string& input, const Findings& f) {
         Tell(input + ": " + Counted(f.unplaced, "record") + " with a latitude beyond 90 degrees, the first at " +
              reader::OffsetText(f.firstUnplaced) + "; the map leaves " + (f.unplaced == 1 ? "it" : "them") + " out");
     if (f.cutLists > 0) Tell(input + ": range lists beyond " + std::to_string(MaxListEntries) + " entries are cut");
-    return f.unreadable == 0 && f.unplaced == 0 && f.cutLists == 0;
+    return !f.damage.found && f.unreadable == 0 && f.unplaced == 0 && f.cutLists == 0;
 }
 
 // Writes the map into a temporary file and puts it in the target's place.

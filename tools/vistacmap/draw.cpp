@@ -283,9 +283,12 @@ struct Legend {
     double Height() const { return LegendLine * (swatchRows + lines.size()) + 10; }
 };
 
-// The notes of the legend: projection, dots, block entries, what is not drawn.
+// The notes of the legend: damage, projection, dots, block entries, what is not drawn.
 Legend PlanLegend(const Scene& scene, const Findings& f, long objects, const Projection& p) {
     std::vector<std::string> notes;
+    if (f.damage.found)
+        notes.push_back("Damaged at " + OffsetText(f.damage.first.offset) + ": " + f.damage.first.text +
+                        ". What lies behind it may be left out or misplaced.");
     char scale[64];
     std::snprintf(scale, sizeof scale, "%.4g", p.metresPerUnit);
     notes.push_back("Equirectangular projection around " + DmsText(std::llround(p.lat0 * 3600), 'N', 'S', true) +

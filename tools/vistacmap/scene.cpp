@@ -580,9 +580,11 @@ void Geometry::Extend(const Local& point) {
 }
 
 // The sections of the file: bounds, bands and objects, areas, blocks. A
-// section whose start another slot shares is read once for each slot.
+// section whose start another slot shares is read once for each slot. The
+// verdict on the file is the reader's, from its layout walk.
 Scene ReadScene(const Image& image) {
     Scene scene(image);
+    scene.findings.damage = reader::ReadFile(image).damage;
     ReadBounds(scene);
     for (const reader::SectionPlace& place : reader::SectionPlaces(reader::ReadSlots(image), image.Size())) {
         reader::Section section = reader::PlacedSection(place.number, place.start, place.bound);

@@ -172,6 +172,7 @@ struct Findings {
     long missingPoints = 0;             // shapes naming points no point list gave
     long deepCalls = 0;                 // calls not followed: nested too deep
     long cutLists = 0;                  // range lists cut at MaxListEntries
+    reader::Damage damage;              // the reader's verdict: the first place it cannot read
     void Unreadable(Offset at);
     void Unplaced(Offset at);
 };
