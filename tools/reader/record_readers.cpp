@@ -662,6 +662,17 @@ const ObjectRecord* ChooseRecord(const Image& image, Offset at, Offset bound, in
     return drawing ? first : second;
 }
 
+// True, with its length, when a record whose reader is OpcodeWord fits:
+// OpcodeWord's check, made in line. Most records are such, and a walk then
+// spares a call per record.
+inline bool FitsAsOpcodeWord(const ObjectRecord& record, const Image& image, Offset at, Offset bound, Offset& length) {
+    if (record.shape != OpcodeWord) return false;
+    auto size = static_cast<Offset>(record.row->size);
+    if (size > bound - at || image.U8(at + 1) != 0) return false;
+    length = size;
+    return true;
+}
+
 // Makes `s` the bytes [at, to) that no record explains.
 void RawBytes(Statement& s, Offset at, Offset to, const std::string& why) {
     s.Reset(at);
@@ -698,7 +709,7 @@ bool RecordReader::NextObjectRecord(Statement& s) {
     s.enters = row.enters;
     RecordView view{image_, row, at_, to_};
     Shape shape;
-    if (!record->shape(view, shape)) {
+    if (!FitsAsOpcodeWord(*record, image_, at_, to_, shape.length) && !record->shape(view, shape)) {
         RawBytes(s, at_, to_, std::string(row.keyword) + ": " + shape.Problem(to_));
         ended_ = true;
         return true;
@@ -716,6 +727,7 @@ const rec::Statement* ObjectRecordAt(const Image& image, Offset at, Offset bound
     if (at >= bound) return nullptr;
     const ObjectRecord* record = ChooseRecord(image, at, bound, previous);
     if (!record) return nullptr;
+    if (FitsAsOpcodeWord(*record, image, at, bound, length)) return record->row;
     Shape s;
     if (!record->shape(RecordView{image, *record->row, at, bound}, s)) return nullptr;
     length = s.length;
