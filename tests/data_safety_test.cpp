@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -104,6 +106,8 @@ struct ProtectedCase {
     std::string arguments;
     std::vector<std::string> targets;                    // existing before the run; the first is 0444
     std::string refusal;                                 // the console (both streams) when it is refused
+    std::string loopRefusal = "";                        // when the first target is a loop of links, if not that
+    std::string lockedRefusal = "";                      // when no target's folder can be written, if not that
 };
 
 // What texstrip says of Bitmap() before it creates its targets.
@@ -121,11 +125,13 @@ const std::vector<ProtectedCase>& ProtectedCases() {
         {"texstrip", {{"in.bmp", Bitmap()}}, "in.bmp out.tex", {"out.tex"},
          BitmapWarning + "\nout.tex Creation Error."},
         {"texstrip", {{"in.bmp", Bitmap()}}, "in.bmp out.tex out.pal", {"out.pal", "out.tex"},
-         BitmapWarning + "\nout.pal Creation Error."},
+         BitmapWarning + "\nout.pal Creation Error.", "", BitmapWarning + "\nout.tex Creation Error."},
         {"vistacdump", {{"air.bgl", Bytes()}}, "--source air.bgl out.vsc", {"out.vsc", "out-section-7.bin"},
          "vistacdump: out.vsc cannot be written\n"},
         {"vistacdump", {{"air.bgl", Bytes()}}, "--source air.bgl out.vsc", {"out-section-7.bin", "out.vsc"},
-         "vistacdump: the side file out-section-7.bin cannot be written\n"},
+         "vistacdump: the side file out-section-7.bin cannot be written\n",
+         "vistacdump: out-section-7.bin is a symbolic link, which a side file does not replace\n",
+         "vistacdump: out.vsc cannot be written\n"},
         {"vistacmap", {{"air.bgl", Bytes()}}, "air.bgl out.svg", {"out.svg"},
          "vistacmap: out.svg cannot be created: Permission denied\n"},
     };
@@ -222,6 +228,26 @@ std::map<std::string, std::vector<std::string>> DamagedPlaces(const std::string&
     }
     return places;
 }
+// Makes a case's inputs and old targets in `folder`, the targets of mode
+// 0644 and owned by `owner`, then takes the right to write the folder away.
+void MakeLockedCase(const std::string& folder, const ProtectedCase& c, const Bytes& scenery, uid_t owner) {
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : c.inputs) WriteFile(folder + "/" + name, bytes.empty() ? scenery : bytes);
+    for (const std::string& target : c.targets) {
+        std::string path = folder + "/" + target;
+        WriteText(path, "old " + target);
+        fs::permissions(path, fs::perms(0644));
+        EXPECT_EQ(::chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    }
+    fs::permissions(folder, fs::perms(0555));
+}
+
+// The inode of a file; 0 when there is none.
+ino_t InodeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
 }  // namespace
 
 // A target that the user may not write is refused with the program's own
@@ -249,21 +275,58 @@ TEST(DataSafety, AWriteProtectedTargetIsRefused) {
     }
 }
 
-// Root keeps its power over a file of mode 0444: the target is replaced and
-// keeps its mode.
+// Root keeps its power over a file of mode 0444 that another user owns: the
+// target is replaced and keeps its mode, its owner and its group.
 TEST(DataSafety, RootReplacesAWriteProtectedTarget) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root may write a file of mode 0444";
     const Bytes scenery = SectionSevenScenery();
+    constexpr uid_t Nobody = 65534;
     int folderNumber = 0;
     for (const ProtectedCase& c : ProtectedCases()) {
         std::string folder = FreshFolder("root-protected-" + std::to_string(++folderNumber));
         MakeProtectedCase(folder, c, scenery);
+        for (const std::string& target : c.targets) ASSERT_EQ(::chown((folder + "/" + target).c_str(), Nobody, Nobody), 0);
         std::vector<std::string> before = FolderNames(folder);
         ProgramRun run = RunMerged("cd " + folder + " && " + ProgramPath(c.program) + " " + c.arguments);
         SCOPED_TRACE(std::string(c.program) + " " + c.arguments + ", " + c.targets.front() + " protected");
         EXPECT_NE(run.output, c.refusal);
-        for (const std::string& target : c.targets) EXPECT_NE(Text(ReadFile(folder + "/" + target)), "old " + target);
+        for (const std::string& target : c.targets) {
+            EXPECT_NE(Text(ReadFile(folder + "/" + target)), "old " + target);
+            struct stat info {};
+            ASSERT_EQ(::stat((folder + "/" + target).c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, Nobody) << target;
+            EXPECT_EQ(info.st_gid, Nobody) << target;
+        }
         EXPECT_EQ(fs::status(folder + "/" + c.targets.front()).permissions(), fs::perms(0444));
+        EXPECT_EQ(FolderNames(folder), before);
+    }
+}
+
+// A target that is a loop of symbolic links is refused with the program's
+// creation error and the system's reason where the program gives one; the
+// links stay as they were, and nothing is left behind.
+TEST(DataSafety, ALoopOfLinksIsRefused) {
+    const Bytes scenery = SectionSevenScenery();
+    int folderNumber = 0;
+    for (const ProtectedCase& c : ProtectedCases()) {
+        std::string folder = FreshFolder("loop-" + std::to_string(++folderNumber));
+        MakeProtectedCase(folder, c, scenery);
+        std::string loop = folder + "/" + c.targets.front();
+        fs::remove(loop);
+        fs::create_symlink(c.targets.front() + ".loop", loop);
+        fs::create_symlink(c.targets.front(), loop + ".loop");
+        std::vector<std::string> before = FolderNames(folder);
+        ProgramRun run = RunMerged("cd " + folder + " && " + ProgramPath(c.program) + " " + c.arguments);
+        SCOPED_TRACE(std::string(c.program) + " " + c.arguments + ", " + c.targets.front() + " a loop");
+        std::string refusal = c.refusal;
+        if (size_t why = refusal.find(std::strerror(EACCES)); why != std::string::npos)
+            refusal.replace(why, std::strlen(std::strerror(EACCES)), std::strerror(ELOOP));
+        EXPECT_EQ(run.output, c.loopRefusal.empty() ? refusal : c.loopRefusal);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(fs::read_symlink(loop), c.targets.front() + ".loop");
+        EXPECT_EQ(fs::read_symlink(loop + ".loop"), c.targets.front());
+        for (size_t i = 1; i < c.targets.size(); ++i)
+            EXPECT_EQ(Text(ReadFile(folder + "/" + c.targets[i])), "old " + c.targets[i]);
         EXPECT_EQ(FolderNames(folder), before);
     }
 }
@@ -486,4 +549,58 @@ TEST(DataSafety, TheMapsVerdictIsTheListings) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), named.substr(place.size() + 2)), texts.end()) << named;
     }
     EXPECT_GT(damaged, 40);
+}
+
+// A target that the user may write in a folder that the user may not is
+// written in the system's temporary folder (TMPDIR) and copied over in place
+// once complete: the same file afterwards, with the bytes and the console of
+// a run in a folder the user may write, and nothing left in either folder.
+// When the temporary folder cannot be used either, the creation error stays
+// and every target is left as it was.
+TEST(DataSafety, AWritableTargetInAFolderThatIsNotIsCopiedOver) {
+    OpenFolder open;
+    ASSERT_FALSE(open.Path().empty());
+    std::string prefix = UnprivilegedPrefix(open.Path());
+    if (prefix == "?") GTEST_SKIP() << "no way to run the programs as a user without root's powers";
+    uid_t user = prefix.empty() ? ::geteuid() : 65534;
+    const Bytes scenery = SectionSevenScenery();
+    std::string temporary = open.Path() + "/tmp";
+    fs::create_directories(temporary);
+    fs::permissions(temporary, fs::perms(0777));
+    int folderNumber = 0;
+    for (const ProtectedCase& c : ProtectedCases()) {
+        std::string folder = open.Path() + "/locked-" + std::to_string(++folderNumber);
+        std::string reference = folder + "-open";
+        MakeLockedCase(folder, c, scenery, user);
+        MakeLockedCase(reference, c, scenery, user);
+        fs::permissions(reference, fs::perms(0777));
+        SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+        auto runIn = [&](const std::string& where, const std::string& tmpdir) {
+            return RunMerged("cd " + where + " && TMPDIR=" + Quote(tmpdir) + " " + prefix + ProgramPath(c.program) +
+                             " " + c.arguments);
+        };
+        ProgramRun expected = runIn(reference, temporary);
+        std::vector<std::string> before = FolderNames(folder);
+        std::vector<ino_t> inodes;
+        for (const std::string& target : c.targets) inodes.push_back(InodeOf(folder + "/" + target));
+
+        ProgramRun run = runIn(folder, temporary);
+        EXPECT_EQ(run.output, expected.output);
+        EXPECT_EQ(run.status, expected.status);
+        for (size_t i = 0; i < c.targets.size(); ++i) {
+            std::string target = folder + "/" + c.targets[i];
+            EXPECT_EQ(HexOf(ReadFile(target)), HexOf(ReadFile(reference + "/" + c.targets[i]))) << c.targets[i];
+            EXPECT_NE(Text(ReadFile(target)), "old " + c.targets[i]);
+            EXPECT_EQ(InodeOf(target), inodes[i]) << c.targets[i];
+        }
+        EXPECT_EQ(FolderNames(folder), before);
+        EXPECT_EQ(FolderNames(temporary), std::vector<std::string>{});
+
+        for (const std::string& target : c.targets) WriteText(folder + "/" + target, "old " + target);
+        ProgramRun refused = runIn(folder, open.Path() + "/missing");
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.output, c.lockedRefusal.empty() ? c.refusal : c.lockedRefusal);
+        for (const std::string& target : c.targets) EXPECT_EQ(Text(ReadFile(folder + "/" + target)), "old " + target);
+        EXPECT_EQ(FolderNames(folder), before);
+    }
 }
