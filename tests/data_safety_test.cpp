@@ -285,7 +285,8 @@ TEST(DataSafety, RootReplacesAWriteProtectedTarget) {
     for (const ProtectedCase& c : ProtectedCases()) {
         std::string folder = FreshFolder("root-protected-" + std::to_string(++folderNumber));
         MakeProtectedCase(folder, c, scenery);
-        for (const std::string& target : c.targets) ASSERT_EQ(::chown((folder + "/" + target).c_str(), Nobody, Nobody), 0);
+        for (const std::string& target : c.targets)
+            ASSERT_EQ(::chown((folder + "/" + target).c_str(), Nobody, Nobody), 0);
         std::vector<std::string> before = FolderNames(folder);
         ProgramRun run = RunMerged("cd " + folder + " && " + ProgramPath(c.program) + " " + c.arguments);
         SCOPED_TRACE(std::string(c.program) + " " + c.arguments + ", " + c.targets.front() + " protected");

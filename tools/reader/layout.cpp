@@ -267,7 +267,8 @@ bool FirstStop(const Image& image, Offset from, Offset to, Statement& s, Offset&
 // that break off, or bytes behind an area or block object's 0 byte.
 Damage PreludeDamage(const Image& image, SectionKind kind, Offset from, Offset to, Statement& s) {
     RecordsEnd records = ScanRecords(image, kind, from, to, s);
-    if (records.clean && records.covered < to) records.unexplained.Add(UnexplainedNote(records.covered, AfterObjectEnd));
+    if (records.clean && records.covered < to)
+        records.unexplained.Add(UnexplainedNote(records.covered, AfterObjectEnd));
     return records.unexplained;
 }
 
