@@ -176,6 +176,7 @@ enum class Trap {
     UnknownWord,                        // a word that a sub-statement does not know
     OddRange,                           // a FarJump range the record halves
     NegativeRange,
+    UnendedLine,                        // text after the last line feed
 };
 // Reports a trap with up to three words of its text; nothing without -W.
 void Warn(Trap trap, const char* first = "", const char* second = "", const char* third = "");

@@ -122,6 +122,20 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     return line;
 }
 
+// Warns (with -W) that the text after the last line feed, which is never
+// compiled, would have been a statement: its first word is neither a
+// comment nor a lone byte 26, the end mark some editors append. Text after
+// a carriage return is no part of the line, as for any other line.
+void WarnOfUnendedLine(const char* text) {
+    if (!Options.warnings) return;
+    while (*text == ' ' || *text == '\t') ++text;
+    if (*text == '\0' || *text == ';') return;
+    const char* end = text;
+    while (*end != '\0' && *end != ' ' && *end != '\t') ++end;
+    if (end - text == 1 && *text == '\x1A') return;
+    Warn(Trap::UnendedLine);
+}
+
 // Reads and compiles every line of the source. Only a line feed ends a line;
 // a carriage return becomes a NUL in buf, which ends the line's text; text
 // after the last line feed is never compiled.
@@ -159,6 +173,10 @@ void CompileSource(SourceReader& source) {
             }
         }
         source.Skip(static_cast<size_t>(p - source.Data()));
+    }
+    if (Fail != 1 && out != buf) {
+        *out = '\0';
+        WarnOfUnendedLine(buf);
     }
 }
 

@@ -254,6 +254,16 @@ TEST(CompilerWarnings, EachTrapGivesItsWarning) {
          "7 EdgeLight : unknown word MIRL, not one of HIRL On Off\n"
          "8 ThresholdLights : unknown word near, not one of Near Far\n"
          "9 ApproachLights : unknown word SSALR, not one of flash MALSF MALSR ALSF-1 ALSF-2 running 09 ICAO3\n"},
+        {"last line without a line feed", "ID 5\nMinEast 122d30mW",
+         "2 the last line has no line feed and is not compiled\n"},
+        {"only line, indented, without a line feed", " \tID 5", "1 the last line has no line feed and is not compiled\n"},
+        {"last line a byte 26 word with more", "ID 5\n\x1a\x1a", "2 the last line has no line feed and is not compiled\n"},
+        {"last line a byte 26", "ID 5\n\x1a", ""},
+        {"last line a byte 26 after blanks", "ID 5\n \x1a \t", ""},
+        {"last line blanks", "ID 5\n \t ", ""},
+        {"last line a comment", "ID 5\n; no line feed", ""},
+        {"last line text after a carriage return", "ID 5\n\rMinEast 122d30mW", ""},
+        {"last line ended", "ID 5\nMinEast 122d30mW\n", ""},
         {"far jump ranges", object("FarJump 0dN 0dE 25 :a\nFarJump 0dN 0dE -4 :a\nFarJump 0dN 0dE 24 :a\n:a\n"),
          "5 FarJump range 25 km is odd : the record holds half of it, 24 km in all\n"
          "6 FarJump range -4 km is negative\n"},
