@@ -79,6 +79,15 @@ std::string FreshFolder(const std::string& name);
 std::vector<std::string> FolderNames(const std::string& folder);
 
 // ---- Console texts ----------------------------------------------------------
+// The line that follows a refusal with the system's reason,
+// "\n<program>: <reason>".
+inline std::string ReasonLine(const std::string& program, const std::string& reason) {
+    return "\n" + program + ": " + reason;
+}
+// The hint that follows the usage line.
+inline std::string HelpHint(const std::string& program) {
+    return "\n" + program + ": Try '" + program + " --help' for more.";
+}
 // The three lines that close a run.
 inline const std::string NormalStop = "\rNormal Compiler Stop";
 inline const std::string FatalStop = "\rFatal Error Compiler Stop!";

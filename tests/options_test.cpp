@@ -55,7 +55,7 @@ TEST(CompilerOptions, EachOptionAloneAndCombined) {
         {"-W", Noisy, NoisyEchoes + NoisyWarning + NoisyError + NormalStop, 1},
         {"--warnings -q", Noisy, NoisyWarning + NoisyError + NormalStop, 1},
         {"-W", Warned, "\rID word 5\r\n" + WarnedWarning + NormalStop, 0},
-        {"--warnings-as-errors", Warned, "\rID word 5\r\n" + NormalStop, 0},   // nothing warned without -W
+        {"--warnings-as-errors", Warned, "\rID word 5\r\n" + WarnedWarning + NormalStop, 1},   // implies -W
         {"-W --warnings-as-errors -q", Warned, WarnedWarning + NormalStop, 1},
         {"-q -W -I . -I /nowhere", Warned, WarnedWarning + NormalStop, 0},
     };
@@ -85,7 +85,7 @@ TEST(CompilerOptions, CheckLeavesNoFile) {
         EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"source.vsc"});
     }
     SplitRun twoNames = RunSplit("cd " + folder + " && " + Vistac + " --check source.vsc out.bgl");
-    EXPECT_EQ(twoNames.out, "\r\nUsage: VISTAC <source> <target>");
+    EXPECT_EQ(twoNames.out, "\r\nUsage: VISTAC <source> <target>" + HelpHint("vistac"));
     EXPECT_EQ(twoNames.status, 1);
 }
 
@@ -111,7 +111,7 @@ TEST(CompilerOptions, HelpVersionUsageAndDashNames) {
         EXPECT_NE(run.out.find(usage), std::string::npos) << line;
     }
     SplitRun unknown = RunSplit(Vistac + " --bogus a.vsc b.bgl");
-    EXPECT_EQ(unknown.out, "\r\nUnknown option --bogus" + usage);
+    EXPECT_EQ(unknown.out, "\r\nUnknown option --bogus" + usage + HelpHint("vistac"));
 
     std::string folder = FolderWithSource("dashes", "ID 2\n");
     fs::rename(folder + "/source.vsc", folder + "/-x");
@@ -126,7 +126,7 @@ TEST(CompilerOptions, HelpVersionUsageAndDashNames) {
 // other words, and names after "--".
 TEST(CompilerOptions, OddCommandLines) {
     std::string folder = FolderWithSource("odd", Warned);
-    const std::string usage = "\r\nUsage: VISTAC <source> <target>";
+    const std::string usage = "\r\nUsage: VISTAC <source> <target>" + HelpHint("vistac");
     const std::string needsFolder = "\r\nOption -I needs a folder" + usage;
     const std::string help = RunSplit(Vistac + " --help").out;
     const std::string version = RunSplit(Vistac + " --version").out;
@@ -148,8 +148,8 @@ TEST(CompilerOptions, OddCommandLines) {
         {"--bogus --help a b c", help, 0},
         {"--bogus --version -q", version, 0},
         {"--version --help", help, 0},
-        {"-- -q source.vsc", "\n-q Not Found.", 1},
-        {"- out.bgl", "\n- Not Found.", 1},
+        {"-- -q source.vsc", "\n-q Not Found." + ReasonLine("vistac", "No such file or directory"), 1},
+        {"- out.bgl", "\n- Not Found." + ReasonLine("vistac", "No such file or directory"), 1},
         {"source.vsc out.bgl -- -I", usage, 1},
     };
     for (const OddCase& c : cases) {
@@ -183,7 +183,7 @@ TEST(CompilerOptions, GnuDiagnosticsParseAsEditorsExpect) {
 
     SplitRun missing = RunSplit(Vistac + " --diagnostics=gnu /no/such.vsc out.bgl");
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "/no/such.vsc: error: Not Found.\n");
+    EXPECT_EQ(missing.err, "/no/such.vsc: error: Not Found.\nvistac: No such file or directory\n");
     EXPECT_EQ(missing.status, 1);
 }
 
