@@ -251,3 +251,16 @@ void ExpectMissingParameters(const std::vector<ParameterCase>& cases) {
         }
     }
 }
+
+bool UnderCi() {
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
+bool HasCommand(const std::string& command) {
+    return RunCommand("command -v " + Quote(command) + " >/dev/null 2>&1").status == 0;
+}
+
+ProgramRun RunOnTerminal(const std::string& command) {
+    return RunCommand("script -qec " + Quote("stty -onlcr; " + command) + " /dev/null </dev/null");
+}

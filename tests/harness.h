@@ -78,6 +78,26 @@ std::string FreshFolder(const std::string& name);
 // The names in a folder, sorted, so that a leftover temporary file shows.
 std::vector<std::string> FolderNames(const std::string& folder);
 
+// True when the tests run in continuous integration (CI=true), where a
+// test whose tool is missing fails instead of skipping.
+bool UnderCi();
+// Skips the test with `reason` when `present` is false, or fails it under
+// CI=true: a missing tool is a fault of the machine there.
+#define NEED_TOOL(present, reason)                      \
+    do {                                                \
+        if (!(present)) {                               \
+            if (UnderCi()) FAIL() << (reason);          \
+            GTEST_SKIP() << (reason);                   \
+        }                                               \
+    } while (0)
+
+// True when `command` is on PATH.
+bool HasCommand(const std::string& command);
+// Runs a command line on a pseudo-terminal of its own (through `script`),
+// with the terminal's own LF to CR LF turned off so that the bytes are the
+// program's; what the terminal showed, both streams together.
+ProgramRun RunOnTerminal(const std::string& command);
+
 // ---- Console texts ----------------------------------------------------------
 // The line that follows a refusal with the system's reason,
 // "\n<program>: <reason>".
