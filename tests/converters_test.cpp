@@ -283,7 +283,7 @@ TEST(Hueswap, ReadsColourLines) {
         ASSERT_EQ(run.bytes.size(), 768u) << c.what;
         Bytes first = Hex(c.first);
         Bytes start(run.bytes.begin(), run.bytes.begin() + static_cast<long>(first.size()));
-        EXPECT_EQ(HexOf(start), HexOf(first)) << c.what;
+        EXPECT_SAME_BYTES(start, first) << c.what;
     }
 }
 
@@ -335,7 +335,7 @@ TEST(Hueswap, ReadsTextPalettesOfOtherWriters) {
         Conversion run = Convert("hueswap", {Fixture(c.file)});
         EXPECT_EQ(run.console, c.console) << c.file;
         EXPECT_EQ(run.status, *c.console ? 1 : 0) << c.file;
-        EXPECT_EQ(HexOf(run.bytes), HexOf(FormulaPalette(c.colours))) << c.file;
+        EXPECT_SAME_BYTES(run.bytes, FormulaPalette(c.colours)) << c.file;
     }
 }
 
@@ -362,7 +362,7 @@ TEST(Hueswap, UnexpectedEofStillReplacesTheTarget) {
         ProgramRun run = RunOn("hueswap", {FileOf(BytesOf(c.text), "eof.pal"), target});
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_EQ(run.output, UnexpectedEof) << c.what;
-        EXPECT_EQ(HexOf(ReadFile(target)), HexOf(c.palette)) << c.what;
+        EXPECT_SAME_BYTES(ReadFile(target), c.palette) << c.what;
         EXPECT_TRUE(NamesBeside(target).empty()) << c.what;
     }
 }
@@ -397,7 +397,7 @@ TEST(Huejoin, FirstPaletteWinsWhereNoComponentIsZero) {
     Conversion run = Convert("huejoin", {FileOf(first, "first.pal"), FileOf(second, "second.pal")});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, "");
-    EXPECT_EQ(HexOf(run.bytes), HexOf(merged));
+    EXPECT_SAME_BYTES(run.bytes, merged);
 
     std::string self = FileOf(first, "self.pal");
     EXPECT_EQ(Convert("huejoin", {self, self}).bytes, first);
@@ -735,7 +735,7 @@ TEST(Texstrip, ConvertsABitmapOfTheRightLengthWhateverItsHeaderSaysAndWarns) {
 // texstrip takes: a photo of many colours, and a drawing of three colours,
 // for which ImageMagick would otherwise write 4 bits per pixel.
 TEST(Texstrip, TakesWhatTheDocumentedImageMagickCommandMakes) {
-    ASSERT_EQ(RunMerged("command -v convert").status, 0) << "ImageMagick's convert is needed: apt-get install imagemagick";
+    NEED_TOOL(HasCommand("convert"), "ImageMagick's convert is needed: apt-get install imagemagick");
     std::string command = TextureCommand("docs/man/texstrip.1");
     ASSERT_NE(command, "") << "docs/man/texstrip.1 shows no \"convert picture.jpg\" command";
     std::string readme = TextureCommand("README.md");

@@ -247,7 +247,7 @@ TEST(DataSafety, AnInputNamedAsTheOutputIsNeverChanged) {
             SCOPED_TRACE(std::string(c.role) + ", alias form " + std::to_string(static_cast<int>(alias)));
             EXPECT_EQ(run.status, 1);
             for (const auto& [input, bytes] : c.inputs)
-                EXPECT_EQ(HexOf(ReadFile(folder + "/" + input)), HexOf(bytes.empty() ? scenery : bytes)) << input;
+                EXPECT_SAME_BYTES(ReadFile(folder + "/" + input), bytes.empty() ? scenery : bytes) << input;
             EXPECT_EQ(FolderNames(folder), before);   // nothing left behind, links still there
             if (alias == Alias::SymbolicLink) {
                 EXPECT_TRUE(fs::is_symlink(folder + "/soft-alias"));

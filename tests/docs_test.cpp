@@ -493,7 +493,7 @@ std::vector<std::string> HelpOptions(const std::string& program) {
 }  // namespace
 
 TEST(ManualPages, RenderWithoutAWarning) {
-    ASSERT_EQ(RunMerged("command -v groff").status, 0) << "groff is needed to check the manual pages: apt-get install groff-base";
+    NEED_TOOL(HasCommand("groff"), "groff is needed to check the manual pages: apt-get install groff-base");
     std::vector<std::string> pages;
     for (const std::string& program : Programs) pages.push_back(program + ".1");
     pages.push_back("vistac.5");

@@ -24,6 +24,9 @@ struct LineCase {
     std::string console;
 };
 
+// A case prints as its name, which keeps its test's name one short line.
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
 class DriverLines : public testing::TestWithParam<LineCase> {};
 
 TEST_P(DriverLines, GiveTheirConsoleText) {

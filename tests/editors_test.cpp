@@ -162,13 +162,14 @@ std::string KeywordSourceFile(const KeywordSource& source) {
 
 const std::string NodeTests = Editors + "/vscode/test";
 
-// Fails the test with a clear message when node or the engine packages are missing.
+// Skips the test with the reason (fails it under CI=true) when node or the
+// engine packages are missing.
 #define ASSERT_NODE_READY()                                                                              \
-    ASSERT_EQ(RunMerged("command -v node").status, 0) << "node is needed: apt-get install nodejs";        \
-    ASSERT_TRUE(fs::exists(NodeTests + "/node_modules/vscode-textmate"))                                  \
-        << "the TextMate engine is needed: npm ci --prefix editors/vscode/test"
+    NEED_TOOL(HasCommand("node"), "node is needed: apt-get install nodejs");                              \
+    NEED_TOOL(fs::exists(NodeTests + "/node_modules/vscode-textmate"),                                    \
+              "the TextMate engine is needed: npm ci --prefix editors/vscode/test")
 
-#define ASSERT_VIM_READY() ASSERT_EQ(RunMerged("command -v vim").status, 0) << "vim is needed: apt-get install vim"
+#define ASSERT_VIM_READY() NEED_TOOL(HasCommand("vim"), "vim is needed: apt-get install vim")
 
 // Runs Vim without any user set-up on `file`, with editors/vim on its
 // runtime path, file types and syntax on, and one of the test scripts of

@@ -2,6 +2,8 @@
 // exact console text that came out.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -173,5 +175,9 @@ struct ParameterCase {
 // n missing, stops the run and writes nothing.
 void ExpectMissingParameters(const std::vector<ParameterCase>& cases);
 
-// Compares bytes and shows both in hexadecimal when they differ.
-#define EXPECT_BYTES(actual, expected_hex) EXPECT_EQ(HexOf(actual), HexOf(Hex(expected_hex)))
+// Success when the bytes are the same; otherwise a failure that gives both
+// lengths, the offset of the first difference and the bytes around it.
+testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected);
+// Compares bytes with SameBytes.
+#define EXPECT_SAME_BYTES(actual, expected) EXPECT_TRUE(SameBytes(actual, expected))
+#define EXPECT_BYTES(actual, expected_hex) EXPECT_SAME_BYTES(actual, Hex(expected_hex))

@@ -69,7 +69,7 @@ TEST(CompilerOptions, EachOptionAloneAndCombined) {
         EXPECT_EQ(run.out, c.console);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(HexOf(ReadFile(folder + "/out.bgl")), HexOf(ReadFile(folder + "/plain.bgl")));
+        EXPECT_SAME_BYTES(ReadFile(folder + "/out.bgl"), ReadFile(folder + "/plain.bgl"));
     }
 }
 
@@ -293,7 +293,7 @@ TEST(CompilerWarnings, EachTrapGivesItsWarning) {
         }
         EXPECT_EQ(seen, expected);
         EXPECT_EQ(warned.status, plain.status);
-        EXPECT_EQ(HexOf(ReadFile(warnedTarget)), HexOf(ReadFile(plainTarget)));
+        EXPECT_SAME_BYTES(ReadFile(warnedTarget), ReadFile(plainTarget));
     }
 }
 

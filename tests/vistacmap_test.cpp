@@ -784,7 +784,8 @@ TEST(MapFiles, GeneratedBenchmarkSceneriesMapWhole) {
 
 TEST(MapBrowser, TheRunwaysColourAppearsWhereItsCornersSay) {
     std::string chromium = Browser::Find();
-    if (chromium.empty()) GTEST_SKIP() << "chromium is not on PATH; scripts/test installs it (apt-get install chromium)";
+    NEED_TOOL(!chromium.empty(), "chromium is not on PATH; scripts/test installs it (apt-get install chromium)");
+    NEED_TOOL(HasCommand("convert"), "convert (ImageMagick) is needed to read the screenshot");
     std::string scenery = ExampleScenery();
     std::string page = fs::path(scenery).replace_extension(".html").string();
     ASSERT_EQ(Map(Quote(scenery) + " " + Quote(page)).status, 0);
