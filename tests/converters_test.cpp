@@ -731,6 +731,36 @@ TEST(Texstrip, ConvertsABitmapOfTheRightLengthWhateverItsHeaderSaysAndWarns) {
     }
 }
 
+// Bitmaps as ImageMagick saves them when the documented command is not used
+// are refused with what their headers say they are.
+TEST(Texstrip, SaysWhatAnImageMagickBitmapOfAnotherKindIs) {
+    NEED_TOOL(HasCommand("convert"), "ImageMagick's convert is needed: apt-get install imagemagick");
+    const struct {
+        const char* name;
+        const char* made;               // convert's arguments before the file name
+        std::string why;
+        std::string is;
+    } cases[] = {
+        {"rle.bmp", "-size 256x256 gradient: -colors 200 -type Palette BMP3:", "compressed (RLE8)",
+         "256 by 256 pixels, 8 bits per pixel, compression RLE8"},
+        {"four.bmp", "-size 256x256 gradient:red-blue -colors 12 -compress None BMP3:",
+         "4 bits per pixel, a colour table of 16 colours", "256 by 256 pixels, 4 bits per pixel, compression none"},
+        {"true.bmp", "-size 256x256 gradient:red-blue -type TrueColor -compress None BMP3:", "24 bits per pixel",
+         "256 by 256 pixels, 24 bits per pixel, compression none"},
+        {"small.bmp", "-size 128x128 gradient: -colors 200 -type Palette -compress None BMP3:", "128 by 128 pixels",
+         "128 by 128 pixels, 8 bits per pixel, compression none"},
+    };
+    std::string folder = FreshFolder("imagemagick");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(RunCommand("cd " + Quote(folder) + " && convert " + c.made + c.name).status, 0);
+        ProgramRun run = RunCommand("cd " + Quote(folder) + " && " + ProgramPath("texstrip") + " " + c.name + " out.raw");
+        EXPECT_EQ(run.output, Refusal(c.name, c.why + Takes) + WhatItIs(c.is));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE(fs::exists(folder + "/out.raw"));
+    }
+}
+
 // The command the documentation gives turns any picture into a bitmap that
 // texstrip takes: a photo of many colours, and a drawing of three colours,
 // for which ImageMagick would otherwise write 4 bits per pixel.
