@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <span>
 #include <sstream>
 #include <string>
@@ -83,6 +84,7 @@ KeywordSource MakeKeywordSource() {
         }
     source.Frame("Section 11");
     source.AddAll(rec::AreaSection, "", true);      // Area and Description
+    source.AddAll(rec::AreaSection, " \t", true);   // indented, as the compiler reads them too
     source.Frame("Section 1");
     source.AddAll(rec::BlockSection);
     return source;
@@ -249,4 +251,27 @@ TEST(Editors, TheVsCodeProblemMatcherReadsTheGnuDiagnostics) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "faulty.vsc\t5\twarning\t" + Warning + "\nfaulty.vsc\t6\terror\t" + Error +
                               "\nabsent.vsc\t\terror\tNot Found.\n");
+}
+
+// The README's VS Code task, run on a terminal as VS Code runs its tasks,
+// prints diagnostics that the problem matcher reads: no colour codes.
+TEST(Editors, TheReadmesVsCodeTaskGivesTheMatcherPlainLines) {
+    ASSERT_NODE_READY();
+    NEED_TOOL(HasCommand("script"), "script (util-linux) is needed to run the task on a terminal");
+    std::string readme = Text(ReadFile(std::string(VISTAC_SOURCE_DIR) + "/README.md"));
+    static const std::regex task(R"re("type": "shell", "command": "([^"]+)")re");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(readme, found, task)) << "the README shows no VS Code task";
+    std::string command = found[1].str();
+    ASSERT_EQ(command.rfind("vistac ", 0), 0u) << command;
+    size_t file = command.find("${file}");
+    ASSERT_NE(file, std::string::npos) << command;
+    Messages messages = CompilerMessages();
+    std::string folder = fs::path(messages.source).parent_path().string();
+    command = Quote(ProgramPath("vistac")) + command.substr(6, file - 6) + "faulty.vsc" + command.substr(file + 7);
+    ProgramRun shown = RunOnTerminal("cd " + Quote(folder) + " && TERM=xterm " + command);
+    WriteText(folder + "/task.txt", shown.output);
+    ProgramRun run = RunMerged("node " + Quote(NodeTests + "/match.js") + " " + Quote(folder + "/task.txt"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "faulty.vsc\t5\twarning\t" + Warning + "\nfaulty.vsc\t6\terror\t" + Error + "\n");
 }
