@@ -687,7 +687,8 @@ TEST(MapFiles, HelpVersionUsageAndNamesThatBeginWithADash) {
         SplitRun run = Map(c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, std::string(c.message) + "Usage: vistacmap [options] <scenery file> <out.svg | out.html>\n");
+        EXPECT_EQ(run.err, std::string(c.message) + "Usage: vistacmap [options] <scenery file> <out.svg | out.html>\n" +
+                           "vistacmap: Try 'vistacmap --help' for more.\n");
     }
     std::string folder = fs::path(ExampleScenery()).parent_path().string();
     SplitRun dashed = RunSplit("cd " + Quote(folder) + " && mv airfield.bgl ./-air.bgl && " +
