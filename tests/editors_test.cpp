@@ -275,3 +275,30 @@ TEST(Editors, TheReadmesVsCodeTaskGivesTheMatcherPlainLines) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "faulty.vsc\t5\twarning\t" + Warning + "\nfaulty.vsc\t6\terror\t" + Error + "\n");
 }
+
+// The lines the README tells a user to add to ~/.vimrc are all Vim needs to
+// know a source by its name and highlight it.
+TEST(Editors, TheReadmesVimLinesHighlightASource) {
+    ASSERT_VIM_READY();
+    std::string readme = Text(ReadFile(std::string(VISTAC_SOURCE_DIR) + "/README.md"));
+    size_t at = readme.find("`~/.vimrc`");
+    ASSERT_NE(at, std::string::npos) << "the README names no ~/.vimrc lines";
+    at = readme.find("\n\n    ", at);
+    ASSERT_NE(at, std::string::npos);
+    std::string vimrc;
+    for (at += 2; readme.compare(at, 4, "    ") == 0;) {
+        size_t end = readme.find('\n', at);
+        vimrc += readme.substr(at + 4, end - at - 4) + "\n";
+        at = end + 1;
+    }
+    size_t path = vimrc.find("/path/to");
+    ASSERT_NE(path, std::string::npos) << vimrc;
+    vimrc.replace(path, 8, VISTAC_SOURCE_DIR);
+    std::string folder = FreshFolder("vimrc");
+    WriteText(folder + "/vimrc", vimrc);
+    WriteText(folder + "/a.vsc", "ID 5\n");
+    RunMerged("cd " + Quote(folder) + " && vim -u vimrc -i NONE -es -c " +
+              Quote("call writefile([&filetype, get(b:, 'current_syntax', 'none')], 'seen.txt')") +
+              " -c 'qa!' a.vsc </dev/null");
+    EXPECT_EQ(Text(ReadFile(folder + "/seen.txt")), "vistac\nvistac\n") << vimrc;
+}
