@@ -152,6 +152,9 @@ extern bool DiagnosticsColoured;
 // The line after a file error that says why, "vistac: <reason>", on the
 // error's stream: the system's words for `error`, else `otherwise`.
 void SayReason(int error, const char* otherwise = nullptr);
+// A usage error of the command line, such as "\r\nUnknown option -x", in
+// the colour of an error.
+void SayUsageError(const char* text);
 // One of the three end messages, in the colour of a good or a failed end.
 void SayEndMessage(const char* message, bool normal);
 void EndConsole();                      // ends the console's last line on a terminal

@@ -238,6 +238,8 @@ void SayReason(int error, const char* otherwise) {
         std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+void SayUsageError(const char* text) { SayInTone(ConsoleText::Tone::Error, "%s", text); }
+
 void SayEndMessage(const char* message, bool normal) {
     SayInTone(normal ? ConsoleText::Tone::Done : ConsoleText::Tone::Error, "%s", message);
 }

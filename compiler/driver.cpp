@@ -315,7 +315,7 @@ int RunVistac(int argc, const char* const* argv) {
         Say("vistac %s\n", VISTAC_VERSION);
         status = 0;
     } else if (!line.problem.empty() || line.names.size() != (line.options.check ? 1u : 2u)) {
-        if (!line.problem.empty()) Say("%s", line.problem.c_str());
+        if (!line.problem.empty()) SayUsageError(line.problem.c_str());
         Say("\r\nUsage: VISTAC <source> <target>");
         Say("%s", ConsoleText::HelpHint("vistac").c_str());
     } else {

@@ -120,6 +120,12 @@ TEST(Console, ColoursFollowTheTerminalAndTheEnvironment) {
     EXPECT_NE(diagnostics.output.find("mixed.vsc:3: " + Red + "error" + Plain + ": Unrecognized command word Foo\n"),
               std::string::npos)
         << diagnostics.output;
+    EXPECT_EQ(RunOnTerminal(InFolder("--unset=NO_COLOR TERM=xterm", "texstrip", "--bogus")).output,
+              Red + "Unknown option --bogus" + Plain + "\nUsage: TEXSTRIP <source1> <target>\n" +
+                  "texstrip: Try 'texstrip --help' for more.\n");
+    EXPECT_EQ(RunOnTerminal(InFolder("--unset=NO_COLOR TERM=xterm", "vistac", "--bogus")).output,
+              Red + "Unknown option --bogus" + Plain + "\nUsage: VISTAC <source> <target>\n" +
+                  "vistac: Try 'vistac --help' for more.\n");
     ProgramRun refused = RunCommand(InFolder("", "vistac", "--color=sometimes mixed.vsc out.bgl"));
     EXPECT_EQ(refused.output, "\r\nOption --color takes auto, always or never\r\nUsage: VISTAC <source> <target>" +
                                   HelpHint("vistac"));
