@@ -121,19 +121,6 @@ void SayText(const char* text, size_t size) {
     if (ConsoleWatched()) FlushConsole();
 }
 
-// Formats a console message and sends it in its tone's colour, when the
-// console has colour.
-void SayInTone(ConsoleText::Tone tone, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void SayInTone(ConsoleText::Tone tone, const char* format, ...) {
-    char text[MessageSize];
-    va_list args;
-    va_start(args, format);
-    std::string message(text, Format(text, sizeof text, format, args));
-    va_end(args);
-    if (ConsoleColoured && !ConsoleSink) message = ConsoleText::Paint(tone, message);
-    SayText(message.data(), message.size());
-}
-
 // Formats a console line and sends it to the console or the capture.
 void SayList(const char* format, va_list args) {
     if (ConsoleSink || ConsoleRendered) {
@@ -143,6 +130,24 @@ void SayList(const char* format, va_list args) {
     if (sizeof ConsoleBlock - ConsoleUsed < MessageSize) FlushConsole();
     ConsoleUsed += Format(ConsoleBlock + ConsoleUsed, MessageSize, format, args);
     if (ConsoleWatched()) FlushConsole();
+}
+
+// Formats a console message and sends it in its tone's colour when the
+// console has colour; without colour it is any other console line.
+void SayInTone(ConsoleText::Tone tone, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void SayInTone(ConsoleText::Tone tone, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    if (!ConsoleColoured || ConsoleSink) {
+        SayList(format, args);
+        va_end(args);
+        return;
+    }
+    char text[MessageSize];
+    std::string message(text, Format(text, sizeof text, format, args));
+    va_end(args);
+    message = ConsoleText::Paint(tone, message);
+    SayText(message.data(), message.size());
 }
 
 // Sends "<source>:<line>: <severity>: <text>" (no line when `line` is 0, and
@@ -238,12 +243,15 @@ void SayReason(int error, const char* otherwise) {
         std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+// A usage error, in the colour of an error.
 void SayUsageError(const char* text) { SayInTone(ConsoleText::Tone::Error, "%s", text); }
 
+// An end message, green for a normal stop and red for the others.
 void SayEndMessage(const char* message, bool normal) {
     SayInTone(normal ? ConsoleText::Tone::Done : ConsoleText::Tone::Error, "%s", message);
 }
 
+// Ends the last line on a terminal, which the end messages leave open.
 void EndConsole() {
     if (!ConsoleRendered || ConsoleSink) return;
     std::string end;
