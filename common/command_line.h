@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "console_text.h"
+
 namespace CommandWords {
 
 // An option without a value: one of its names and what it sets. An option
@@ -66,6 +68,14 @@ inline const char* ValueOf(const Valued& option, int argc, const char* const* ar
     if (*rest == '\0') return i + 1 < argc ? argv[++i] : nullptr;
     if (option.joined == Joined::Directly) return rest;
     return *rest == '=' ? rest + 1 : nullptr;
+}
+
+// --color=auto|always|never (or "--color" and the choice as the next word),
+// for the programs whose console has colours.
+inline Valued ColourOption(ConsoleText::Colour& colour) {
+    return {"--color", Joined::AfterEquals,
+            [&colour](const char* when) { return ConsoleText::ReadColour(when, colour); },
+            "Option --color takes auto, always or never"};
 }
 
 // Reads the command line: `flags` and `valued` are the program's own

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,9 +19,52 @@
 #include <vector>
 
 #include "command_line.h"
+#include "console_text.h"
 #include "safe_files.h"
 
 namespace ToolFiles {
+
+using ConsoleText::Tone;
+
+// The converter's console on standard output: its name for the lines it
+// adds, whether it is coloured, and whether it is rendered for a terminal.
+struct Console {
+    const char* program = "converter";
+    bool coloured = false;
+    bool rendered = false;
+    ConsoleText::LineRenderer renderer;
+};
+inline Console TheConsole;
+
+// Prints a console message, in its tone's colour when the console has
+// colour, rendered as lines when it is a terminal.
+inline void Say(Tone tone, const char* format, ...) __attribute__((format(printf, 2, 3)));
+inline void Say(Tone tone, const char* format, ...) {
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(message.data(), message.size() + 1, format, again);
+    va_end(again);
+    if (TheConsole.coloured) message = ConsoleText::Paint(tone, message);
+    if (TheConsole.rendered) {
+        std::string lines;
+        TheConsole.renderer.Render(message.data(), message.size(), lines);
+        message.swap(lines);
+    }
+    std::fwrite(message.data(), 1, message.size(), stdout);
+}
+
+// The line that gives the reason of the refusal just printed: the system's
+// words for `error`, or `otherwise` when no system call gave one.
+inline void SayReason(int error, const char* otherwise = nullptr) {
+    if (error != 0)
+        Say(Tone::Plain, "%s", ConsoleText::ReasonLine(TheConsole.program, error).c_str());
+    else if (otherwise)
+        Say(Tone::Plain, "\n%s: %s", TheConsole.program, otherwise);
+}
 
 // The simulator's raw palette: red, green and blue, one byte each, for each
 // of its colours.
@@ -41,20 +86,24 @@ enum class Ending {
 inline std::FILE* OpenSource(const char* name) {
     int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // a pipe must not wait for a writer
     if (fd < 0) {
-        std::printf("\n%s Not Found.", name);
+        int error = errno;
+        Say(Tone::Error, "\n%s Not Found.", name);
+        SayReason(error);
         return nullptr;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        std::printf("\n%s Read Error : not a regular file.", name);
+        Say(Tone::Error, "\n%s Read Error : not a regular file.", name);
         return nullptr;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::FILE* file = ::fdopen(fd, "rb");
     if (!file) {
+        int error = errno;
         ::close(fd);
-        std::printf("\n%s Not Found.", name);
+        Say(Tone::Error, "\n%s Not Found.", name);
+        SayReason(error);
         return nullptr;
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
@@ -72,8 +121,11 @@ inline long FileLength(std::FILE* file) {
 // Reads the `size` bytes from `offset` on into `data` in one read; false
 // (with the message) when they cannot all be read.
 inline bool ReadWhole(std::FILE* file, long offset, void* data, size_t size, const char* name) {
+    errno = 0;
     if (std::fseek(file, offset, SEEK_SET) == 0 && std::fread(data, 1, size, file) == size) return true;
-    std::printf("\r\n%s Read Error.", name);
+    int error = errno;
+    Say(Tone::Error, "\r\n%s Read Error.", name);
+    SayReason(error, "the file became shorter while it was read");
     return false;
 }
 
@@ -101,7 +153,7 @@ inline bool OpenSources(const char* const* names, int count, std::FILE** ifiles)
     }
     for (int n = 0; n < count; ++n) {
         if (!SameFile(names[n], names[count])) continue;
-        std::printf("\n%s Creation Error : same file as the source.", names[count]);
+        Say(Tone::Error, "\n%s Creation Error : same file as the source.", names[count]);
         CloseSources(ifiles, count);
         return false;
     }
@@ -112,8 +164,16 @@ inline bool OpenSources(const char* const* names, int count, std::FILE** ifiles)
 // cannot be created.
 inline bool CreateTarget(const char* target, SafeFiles::PendingFile& ofile) {
     if (SafeFiles::Create(target, "wb", ofile)) return true;
-    std::printf("\n%s Creation Error.", target);
+    int error = errno;
+    Say(Tone::Error, "\n%s Creation Error.", target);
+    SayReason(error);
     return false;
+}
+
+// Says that a target could not be written whole, and why.
+inline void SayWriteError(const char* target, int error) {
+    Say(Tone::Error, "\r\n%s Write Error.", target);
+    SayReason(error, "its bytes did not all land");
 }
 
 // Puts the written target in place, or drops it after a failed conversion
@@ -124,7 +184,7 @@ inline int FinishTarget(SafeFiles::PendingFile& ofile, const char* target, Endin
         return 1;
     }
     if (!SafeFiles::Commit(ofile)) {
-        std::printf("\r\n%s Write Error.", target);
+        SayWriteError(target, errno);
         return 1;
     }
     return ending == Ending::Complete ? 0 : 1;
@@ -166,9 +226,11 @@ struct Program {
 // The options every converter takes, as its help lists them.
 inline constexpr char OptionsHelp[] =
     "Options:\n"
-    "  -h, --help     show this text\n"
-    "      --version  show the version\n"
-    "      --         end of the options: every further word is a file name\n"
+    "      --color=WHEN  colour the errors and warnings: auto (on a terminal,\n"
+    "                    unless NO_COLOR is set or TERM is dumb), always, never\n"
+    "  -h, --help        show this text\n"
+    "      --version     show the version\n"
+    "      --            end of the options: every further word is a file name\n"
     "\n";
 
 // Runs a converter's command line: --help and --version, or `run` on
@@ -178,24 +240,30 @@ inline constexpr char OptionsHelp[] =
 // Returns the exit status, which is 1 too when the console could not be
 // written.
 inline int RunCommandLine(int argc, char** argv, const Program& program, int (*run)(const char* const* names)) {
-    CommandWords::Words words = CommandWords::Read(argc, argv);
+    ConsoleText::Colour colour = ConsoleText::Colour::Auto;
+    CommandWords::Words words = CommandWords::Read(argc, argv, {}, {CommandWords::ColourOption(colour)});
+    TheConsole.program = program.name;
+    TheConsole.rendered = ConsoleText::IsTerminal(STDOUT_FILENO);
+    TheConsole.coloured = ConsoleText::WantsColour(colour, STDOUT_FILENO);
     size_t count = words.names.size();
     int status = 1;
     if (words.help) {
-        std::fputs(program.help, stdout);
-        std::fputs(OptionsHelp, stdout);
-        std::fputs(program.exitStatus, stdout);
+        Say(Tone::Plain, "%s%s%s", program.help, OptionsHelp, program.exitStatus);
         status = 0;
     } else if (words.version) {
-        std::printf("%s %s\n", program.name, VISTAC_VERSION);
+        Say(Tone::Plain, "%s %s\n", program.name, VISTAC_VERSION);
         status = 0;
-    } else if (words.unknown || count < program.names || count > program.names + program.optionalNames) {
-        if (words.unknown) std::printf("\r\nUnknown option %s", words.unknown);
-        std::fputs(program.usage, stdout);
+    } else if (words.unknown || words.needs || count < program.names || count > program.names + program.optionalNames) {
+        if (words.unknown) Say(Tone::Error, "\r\nUnknown option %s", words.unknown);
+        if (words.needs) Say(Tone::Error, "\r\n%s", words.needs);
+        Say(Tone::Plain, "%s%s", program.usage, ConsoleText::HelpHint(program.name).c_str());
     } else {
         words.names.resize(program.names + program.optionalNames, nullptr);
         status = run(words.names.data());
     }
+    std::string end;
+    if (TheConsole.rendered) TheConsole.renderer.End(end);
+    std::fwrite(end.data(), 1, end.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
     return status;
 }

@@ -144,6 +144,20 @@ void WarningLine(const char* text);
 // "\n%s Not Found."; counts as an error.
 void FileError(const char* lead, const char* file, const char* text);
 void FlushConsole();                    // sends the console lines still held
+// How the program's streams are written, set from the command line: the
+// console rendered as lines for a terminal, and colours.
+extern bool ConsoleRendered;
+extern bool ConsoleColoured;
+extern bool DiagnosticsColoured;
+// The line after a file error that says why, "vistac: <reason>", on the
+// error's stream: the system's words for `error`, else `otherwise`.
+void SayReason(int error, const char* otherwise = nullptr);
+// A usage error of the command line, such as "\r\nUnknown option -x", in
+// the colour of an error.
+void SayUsageError(const char* text);
+// One of the three end messages, in the colour of a good or a failed end.
+void SayEndMessage(const char* message, bool normal);
+void EndConsole();                      // ends the console's last line on a terminal
 // "\rError at Line %ld : " + text + "\r\n"; LineError only prints,
 // FatalError also sets Fail.
 void LineError(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -176,6 +190,7 @@ enum class Trap {
     UnknownWord,                        // a word that a sub-statement does not know
     OddRange,                           // a FarJump range the record halves
     NegativeRange,
+    UnendedLine,                        // text after the last line feed
 };
 // Reports a trap with up to three words of its text; nothing without -W.
 void Warn(Trap trap, const char* first = "", const char* second = "", const char* third = "");
@@ -199,7 +214,7 @@ constexpr int HandlerCounts = -1;
 // renames onto the target once they have all landed.
 bool OpenOutput(const char* path);
 bool OpenScratchOutput();               // an unnamed temporary file, for --check
-bool CloseOutput();                     // false: a write failed, the target is as it was
+bool CloseOutput();                     // false (errno saying why): a write failed, the target is as it was
 void AbandonOutput();                   // drops what was written; the target is as it was
 // True when `name` (with its stat result, or null when it has none) is the
 // file being written, by any name; the target then stays as it was.

@@ -1,7 +1,8 @@
 // The console: the formatting of its lines, the echo lines, the error and
 // warning lines (with the syntax errors of missing parameters) and their
 // diagnostic form. Console lines bound for standard output are held in a
-// block and sent in large writes.
+// block and sent in large writes. On a terminal they are rendered as lines
+// (console_text.h); through a pipe they are the bytes they always were.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "console_text.h"
 #include "vistac.h"
 
 std::string* ConsoleSink = nullptr;     // set while the console is captured
@@ -18,6 +20,9 @@ std::string* DiagnosticSink = nullptr;  // set while diagnostics are captured
 long ErrorCount = 0;                    // error lines printed in this run
 long WarningCount = 0;                  // warning lines printed in this run
 bool ConsoleLost = false;               // standard output could not be written
+bool ConsoleRendered = false;           // standard output is a terminal
+bool ConsoleColoured = false;           // the console's errors and warnings in colour
+bool DiagnosticsColoured = false;       // the same for the diagnostic lines
 
 namespace {
 
@@ -85,22 +90,40 @@ bool ConsoleWatched() {
     return watched;
 }
 
-// Sends a console line of `size` bytes, at most MessageSize, to the
-// console or the capture.
+ConsoleText::LineRenderer Renderer;     // the console's lines on a terminal
+
+// Puts bytes into the block, which is sent first when they would not fit.
+void Hold(const char* text, size_t size) {
+    while (size > 0) {
+        if (ConsoleUsed == sizeof ConsoleBlock) FlushConsole();
+        size_t part = std::min(size, sizeof ConsoleBlock - ConsoleUsed);
+        std::memcpy(ConsoleBlock + ConsoleUsed, text, part);
+        ConsoleUsed += part;
+        text += part;
+        size -= part;
+    }
+}
+
+// Sends a console message of `size` bytes to the console (rendered as
+// lines on a terminal) or the capture.
 void SayText(const char* text, size_t size) {
     if (ConsoleSink) {
         ConsoleSink->append(text, size);
         return;
     }
-    if (sizeof ConsoleBlock - ConsoleUsed < MessageSize) FlushConsole();
-    std::memcpy(ConsoleBlock + ConsoleUsed, text, size);
-    ConsoleUsed += size;
+    if (ConsoleRendered) {
+        std::string lines;
+        Renderer.Render(text, size, lines);
+        Hold(lines.data(), lines.size());
+    } else {
+        Hold(text, size);
+    }
     if (ConsoleWatched()) FlushConsole();
 }
 
 // Formats a console line and sends it to the console or the capture.
 void SayList(const char* format, va_list args) {
-    if (ConsoleSink) {
+    if (ConsoleSink || ConsoleRendered) {
         char text[MessageSize];
         return SayText(text, Format(text, sizeof text, format, args));
     }
@@ -109,12 +132,33 @@ void SayList(const char* format, va_list args) {
     if (ConsoleWatched()) FlushConsole();
 }
 
+// Formats a console message and sends it in its tone's colour when the
+// console has colour; without colour it is any other console line.
+void SayInTone(ConsoleText::Tone tone, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void SayInTone(ConsoleText::Tone tone, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    if (!ConsoleColoured || ConsoleSink) {
+        SayList(format, args);
+        va_end(args);
+        return;
+    }
+    char text[MessageSize];
+    std::string message(text, Format(text, sizeof text, format, args));
+    va_end(args);
+    message = ConsoleText::Paint(tone, message);
+    SayText(message.data(), message.size());
+}
+
 // Sends "<source>:<line>: <severity>: <text>" (no line when `line` is 0, and
 // then `file` names the file) to standard error or its capture.
 void Diagnostic(const char* file, int32_t line, const char* severity, const char* text) {
     std::string diagnostic = file;
     if (line > 0) diagnostic += ":" + std::to_string(line);
-    diagnostic = diagnostic + ": " + severity + ": " + text + "\n";
+    std::string word = severity;
+    if (DiagnosticsColoured && !DiagnosticSink)
+        word = ConsoleText::Paint(word == "error" ? ConsoleText::Tone::Error : ConsoleText::Tone::Warning, word);
+    diagnostic = diagnostic + ": " + word + ": " + text + "\n";
     if (DiagnosticSink)
         *DiagnosticSink += diagnostic;
     else
@@ -127,7 +171,7 @@ void ErrorList(int32_t line, const char* format, va_list args) {
     Format(text, sizeof text, format, args);
     ErrorCount += 1;
     if (Options.gnuDiagnostics) return Diagnostic(SourceName.c_str(), line, "error", text);
-    Say("\rError at Line %ld : %s\r\n", static_cast<long>(line), text);
+    SayInTone(ConsoleText::Tone::Error, "\rError at Line %ld : %s\r\n", static_cast<long>(line), text);
 }
 
 }  // namespace
@@ -183,14 +227,43 @@ void EchoJumpTag(const char* tag) {
 void FileError(const char* lead, const char* file, const char* text) {
     ErrorCount += 1;
     if (Options.gnuDiagnostics) return Diagnostic(file, 0, "error", text);
-    Say("%s%s %s", lead, file, text);
+    SayInTone(ConsoleText::Tone::Error, "%s%s %s", lead, file, text);
+}
+
+// The reason of the file error just printed, on its stream: the system's
+// words for `error`, or `otherwise` when no system call gave one.
+void SayReason(int error, const char* otherwise) {
+    std::string reason = error != 0 ? std::strerror(error) : otherwise ? otherwise : "";
+    if (reason.empty()) return;
+    if (!Options.gnuDiagnostics) return Say("\nvistac: %s", reason.c_str());
+    std::string line = "vistac: " + reason + "\n";
+    if (DiagnosticSink)
+        *DiagnosticSink += line;
+    else
+        std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// A usage error, in the colour of an error.
+void SayUsageError(const char* text) { SayInTone(ConsoleText::Tone::Error, "%s", text); }
+
+// An end message, green for a normal stop and red for the others.
+void SayEndMessage(const char* message, bool normal) {
+    SayInTone(normal ? ConsoleText::Tone::Done : ConsoleText::Tone::Error, "%s", message);
+}
+
+// Ends the last line on a terminal, which the end messages leave open.
+void EndConsole() {
+    if (!ConsoleRendered || ConsoleSink) return;
+    std::string end;
+    Renderer.End(end);
+    Hold(end.data(), end.size());
 }
 
 // "\rWarning at Line <LineNum> : <text>\r\n", or its diagnostic line.
 void WarningLine(const char* text) {
     WarningCount += 1;
     if (Options.gnuDiagnostics) return Diagnostic(SourceName.c_str(), LineNum, "warning", text);
-    Say("\rWarning at Line %ld : %s\r\n", static_cast<long>(LineNum), text);
+    SayInTone(ConsoleText::Tone::Warning, "\rWarning at Line %ld : %s\r\n", static_cast<long>(LineNum), text);
 }
 
 void LineError(const char* format, ...) {

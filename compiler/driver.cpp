@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "console_text.h"
 #include "records.h"
 #include "safe_files.h"
 #include "tool_files.h"
@@ -46,8 +48,10 @@ public:
         if (next_ < filled_) return true;
         filled_ = std::fread(block_.get(), 1, SourceBlock, file_);
         next_ = 0;
+        if (filled_ == 0 && std::ferror(file_)) readError_ = errno;
         return filled_ > 0;
     }
+    int ReadError() const { return readError_; }   // why the source could not be read, or 0
     const char* Data() const { return block_.get() + next_; }
     size_t Size() const { return filled_ - next_; }
     void Skip(size_t count) { next_ += count; }
@@ -57,6 +61,7 @@ private:
     std::unique_ptr<char[]> block_;
     size_t next_ = 0;
     size_t filled_ = 0;
+    int readError_ = 0;
 };
 
 
@@ -75,8 +80,13 @@ const char HelpText[] =
     "\n"
     "Options:\n"
     "  -q, --quiet             leave out the echo lines (ID word, Jump tag, Vector Set)\n"
-    "  -W, --warnings          also report likely mistakes, as \"Warning at Line n : ...\"\n"
-    "      --warnings-as-errors  a warning makes the exit status 1\n"
+    "  -W, --warnings          also report likely mistakes, as \"Warning at Line n : ...\";\n"
+    "                          on by default when the console is a terminal\n"
+    "      --no-warnings       no warnings on a terminal either\n"
+    "      --warnings-as-errors  a warning makes the exit status 1; implies -W\n"
+    "      --color=WHEN        colour the errors, warnings and end message: auto\n"
+    "                          (on a terminal, unless NO_COLOR is set or TERM is\n"
+    "                          dumb), always, never\n"
     "  -I <folder>             look for Link and Section files in this folder too,\n"
     "                          after the current folder and the source's own folder;\n"
     "                          may be given more than once\n"
@@ -96,6 +106,8 @@ struct CommandLine {
     std::vector<std::string> names;     // the file names, in order
     bool help = false;
     bool version = false;
+    bool noWarnings = false;            // --no-warnings
+    ConsoleText::Colour colour = ConsoleText::Colour::Auto;
     std::string problem;                // a usage error, already worded
 };
 
@@ -111,15 +123,34 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     CommandWords::Words words = CommandWords::Read(
         argc, argv,
         {{"-q", &o.quiet}, {"--quiet", &o.quiet}, {"-W", &o.warnings}, {"--warnings", &o.warnings},
-         {"--warnings-as-errors", &o.warningsAsErrors}, {"--diagnostics=gnu", &o.gnuDiagnostics}, {"--check", &o.check}},
-        {{"-I", CommandWords::Joined::Directly, include, "Option -I needs a folder"}});
-    o.warnings = o.warnings || o.check;   // --check implies -W
+         {"--no-warnings", &line.noWarnings}, {"--warnings-as-errors", &o.warningsAsErrors},
+         {"--diagnostics=gnu", &o.gnuDiagnostics}, {"--check", &o.check}},
+        {{"-I", CommandWords::Joined::Directly, include, "Option -I needs a folder"},
+         CommandWords::ColourOption(line.colour)});
+    // --check and --warnings-as-errors imply -W; a person at a terminal gets
+    // the warnings unless --no-warnings says otherwise.
+    bool warningsOnTerminal = ConsoleText::IsTerminal(o.gnuDiagnostics ? STDERR_FILENO : STDOUT_FILENO);
+    o.warnings = o.warnings || o.check || o.warningsAsErrors || (warningsOnTerminal && !line.noWarnings);
     line.names.assign(words.names.begin(), words.names.end());
     line.help = words.help;
     line.version = words.version;
     if (words.unknown) line.problem = std::string("\r\nUnknown option ") + words.unknown;
     if (words.needs) line.problem = std::string("\r\n") + words.needs;
     return line;
+}
+
+// Warns (with -W) that the text after the last line feed, which is never
+// compiled, would have been a statement: its first word is neither a
+// comment nor a lone byte 26, the end mark some editors append. Text after
+// a carriage return is no part of the line, as for any other line.
+void WarnOfUnendedLine(const char* text) {
+    if (!Options.warnings) return;
+    while (*text == ' ' || *text == '\t') ++text;
+    if (*text == '\0' || *text == ';') return;
+    const char* end = text;
+    while (*end != '\0' && *end != ' ' && *end != '\t') ++end;
+    if (end - text == 1 && *text == '\x1A') return;
+    Warn(Trap::UnendedLine);
 }
 
 // Reads and compiles every line of the source. Only a line feed ends a line;
@@ -160,6 +191,10 @@ void CompileSource(SourceReader& source) {
         }
         source.Skip(static_cast<size_t>(p - source.Data()));
     }
+    if (Fail != 1 && out != buf) {
+        *out = '\0';
+        WarnOfUnendedLine(buf);
+    }
 }
 
 // Opens the source for reading; a regular file or a pipe, since a folder, a
@@ -168,13 +203,17 @@ void CompileSource(SourceReader& source) {
 std::FILE* OpenSource(const char* source) {
     std::FILE* in = std::fopen(source, "rb");
     if (!in) {
+        int error = errno;
         FileError("\n", source, "Not Found.");
+        SayReason(error);
         return nullptr;
     }
     struct stat info {};
     if (::fstat(::fileno(in), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
+        int error = S_ISDIR(info.st_mode) ? EISDIR : 0;
         std::fclose(in);
         FileError("\r\n", source, "Read Error.");
+        SayReason(error, "not a regular file or a pipe");
         return nullptr;
     }
     return in;
@@ -185,14 +224,18 @@ std::FILE* OpenSource(const char* source) {
 bool StartTarget(const char* source, const char* target) {
     if (Options.check) {
         if (!OpenScratchOutput()) {
+            int error = errno;
             FileError("\n", "scratch file", "Creation Error.");
+            SayReason(error);
             return false;
         }
     } else if (ToolFiles::SameFile(source, target)) {
         FileError("\n", target, "Creation Error : same file as the source.");
         return false;
     } else if (!OpenOutput(target)) {
+        int error = errno;
         FileError("\n", target, "Creation Error.");
+        SayReason(error);
         return false;
     }
     static const uint8_t header[rec::HeaderSize] = {};
@@ -210,15 +253,15 @@ bool StartTarget(const char* source, const char* target) {
 // normal stop.
 bool SayEnd() {
     if (Fail == 1) {
-        Say("\rFatal Error Compiler Stop!");
+        SayEndMessage("\rFatal Error Compiler Stop!", false);
         return false;
     }
     ReportUndefinedJumps();
     if (SecNum != -1) {
-        Say("\rUnexpected EOF Stop");
+        SayEndMessage("\rUnexpected EOF Stop", false);
         return false;
     }
-    Say("\rNormal Compiler Stop");
+    SayEndMessage("\rNormal Compiler Stop", true);
     return true;
 }
 
@@ -242,11 +285,14 @@ int Compile(const char* source, const char* target) {
     if (readFailed) {
         AbandonOutput();
         FileError("\r\n", source, "Read Error.");
+        SayReason(reader.ReadError());
         return 1;
     }
     bool normal = SayEnd();
     if (!CloseOutput()) {
+        int error = errno;
         FileError("\r\n", Options.check ? "scratch file" : target, "Write Error.");
+        SayReason(error, "its bytes did not all land");
         return 1;
     }
     bool failedByWarnings = Options.warningsAsErrors && WarningCount > 0;
@@ -258,6 +304,9 @@ int Compile(const char* source, const char* target) {
 int RunVistac(int argc, const char* const* argv) {
     SafeFiles::InstallSignalHandlers();
     CommandLine line = ReadCommandLine(argc, argv);
+    ConsoleRendered = ConsoleText::IsTerminal(STDOUT_FILENO);
+    ConsoleColoured = ConsoleText::WantsColour(line.colour, STDOUT_FILENO);
+    DiagnosticsColoured = ConsoleText::WantsColour(line.colour, STDERR_FILENO);
     int status = 1;
     if (line.help) {
         Say("%s", HelpText);
@@ -266,12 +315,14 @@ int RunVistac(int argc, const char* const* argv) {
         Say("vistac %s\n", VISTAC_VERSION);
         status = 0;
     } else if (!line.problem.empty() || line.names.size() != (line.options.check ? 1u : 2u)) {
-        if (!line.problem.empty()) Say("%s", line.problem.c_str());
+        if (!line.problem.empty()) SayUsageError(line.problem.c_str());
         Say("\r\nUsage: VISTAC <source> <target>");
+        Say("%s", ConsoleText::HelpHint("vistac").c_str());
     } else {
         Options = line.options;
         status = Compile(line.names[0].c_str(), line.options.check ? "" : line.names[1].c_str());
     }
+    EndConsole();
     FlushConsole();
     return ConsoleLost ? 1 : status;
 }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -59,13 +60,16 @@ int64_t WindowStart = 0;
 int64_t Position = 0;                   // where the next byte goes
 std::vector<Chunk> Chunks;
 bool WriteFailed = false;
+int WriteError = 0;                     // why the first failed write failed
 
 // Writes bytes straight into the file at a position.
 void WriteThrough(int64_t at, const uint8_t* data, size_t length) {
     if (length == 0) return;
     if (std::fseek(Out, static_cast<long>(at), SEEK_SET) != 0 ||
-        std::fwrite(data, 1, length, Out) != length)
+        std::fwrite(data, 1, length, Out) != length) {
+        if (!WriteFailed) WriteError = errno;
         WriteFailed = true;
+    }
 }
 
 // Reads bytes back from the file; what the file does not hold yet reads 0.
@@ -195,6 +199,7 @@ bool CloseOutput() {
     Out = nullptr;
     if (WriteFailed || KeepTarget) {
         SafeFiles::Abandon(Pending);
+        errno = WriteError;
         return !WriteFailed;
     }
     return SafeFiles::Commit(Pending);

@@ -27,6 +27,7 @@ constexpr TrapText TrapTexts[] = {
     {Trap::UnknownWord, "%s : unknown word %s, not one of %s"},
     {Trap::OddRange, "%s range %s km is odd : the record holds half of it, %s km in all"},
     {Trap::NegativeRange, "%s range %s km is negative"},
+    {Trap::UnendedLine, "the last line has no line feed and is not compiled"},
 };
 
 const char* TextOf(Trap trap) {

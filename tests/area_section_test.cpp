@@ -93,7 +93,7 @@ TEST(AreaSection, TakesTheNameFromTheSixthCharacterOfTheLine) {
         Output run = CompileText(std::string("Section 11\n") + c.line + "\nEndArea\nEOR\n");
         Bytes expected = AreaEntry(c.name);
         expected.insert(expected.end(), {0, 0});
-        EXPECT_EQ(HexOf(run.Body()), HexOf(expected));
+        EXPECT_SAME_BYTES(run.Body(), expected);
         EXPECT_EQ(run.console, NormalStop);
     }
 }
@@ -140,7 +140,7 @@ TEST(AreaSection, TakesTheDescriptionFromTheThirteenthCharacter) {
         EXPECT_BYTES(run.At(record, 3), HexOf({3, static_cast<uint8_t>(28 + n), 0}));
         Bytes tail = BytesOf(c.text);
         tail.insert(tail.end(), {0, 0, 0});           // its zero, then both EOR bytes
-        EXPECT_EQ(HexOf(run.At(record + 27, n + 3)), HexOf(tail));
+        EXPECT_SAME_BYTES(run.At(record + 27, n + 3), tail);
         EXPECT_EQ(run.console, NormalStop);
     }
 }

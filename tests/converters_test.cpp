@@ -120,9 +120,9 @@ void ExpectFileRefusals(const std::string& program, const std::string& usage, co
     too_few.push_back(TempPath("unopened.out"));
     ProgramRun run = RunOn(program, too_few);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, usage);
+    EXPECT_EQ(run.output, usage + HelpHint(program));
     EXPECT_FALSE(fs::exists(too_few.back()));
-    EXPECT_EQ(RunOn(program, {}).output, usage);
+    EXPECT_EQ(RunOn(program, {}).output, usage + HelpHint(program));
 
     size_t cases = sources.size() > 1 ? sources.size() + 1 : 1;
     for (size_t k = 0; k < cases; ++k) {                   // the last case: all missing
@@ -133,7 +133,7 @@ void ExpectFileRefusals(const std::string& program, const std::string& usage, co
         names.push_back(TempPath("target.out"));
         run = RunOn(program, names);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, "\n" + missing + " Not Found.");
+        EXPECT_EQ(run.output, "\n" + missing + " Not Found." + ReasonLine(program, "No such file or directory"));
         EXPECT_FALSE(fs::exists(names.back()));
     }
 
@@ -141,12 +141,12 @@ void ExpectFileRefusals(const std::string& program, const std::string& usage, co
     names.push_back(TempPath("no-such-folder") + "/target.out");
     run = RunOn(program, names);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "\n" + names.back() + " Creation Error.");
+    EXPECT_EQ(run.output, "\n" + names.back() + " Creation Error." + ReasonLine(program, "No such file or directory"));
 
     names.back() = "/dev/full";
     run = RunOn(program, names);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "\r\n/dev/full Write Error.");
+    EXPECT_EQ(run.output, "\r\n/dev/full Write Error." + ReasonLine(program, "No space left on device"));
 
     for (size_t k = 0; k < sources.size(); ++k)
         for (const std::string& alias : OtherNames(sources[k])) {
@@ -283,7 +283,7 @@ TEST(Hueswap, ReadsColourLines) {
         ASSERT_EQ(run.bytes.size(), 768u) << c.what;
         Bytes first = Hex(c.first);
         Bytes start(run.bytes.begin(), run.bytes.begin() + static_cast<long>(first.size()));
-        EXPECT_EQ(HexOf(start), HexOf(first)) << c.what;
+        EXPECT_SAME_BYTES(start, first) << c.what;
     }
 }
 
@@ -335,7 +335,7 @@ TEST(Hueswap, ReadsTextPalettesOfOtherWriters) {
         Conversion run = Convert("hueswap", {Fixture(c.file)});
         EXPECT_EQ(run.console, c.console) << c.file;
         EXPECT_EQ(run.status, *c.console ? 1 : 0) << c.file;
-        EXPECT_EQ(HexOf(run.bytes), HexOf(FormulaPalette(c.colours))) << c.file;
+        EXPECT_SAME_BYTES(run.bytes, FormulaPalette(c.colours)) << c.file;
     }
 }
 
@@ -362,7 +362,7 @@ TEST(Hueswap, UnexpectedEofStillReplacesTheTarget) {
         ProgramRun run = RunOn("hueswap", {FileOf(BytesOf(c.text), "eof.pal"), target});
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_EQ(run.output, UnexpectedEof) << c.what;
-        EXPECT_EQ(HexOf(ReadFile(target)), HexOf(c.palette)) << c.what;
+        EXPECT_SAME_BYTES(ReadFile(target), c.palette) << c.what;
         EXPECT_TRUE(NamesBeside(target).empty()) << c.what;
     }
 }
@@ -397,7 +397,7 @@ TEST(Huejoin, FirstPaletteWinsWhereNoComponentIsZero) {
     Conversion run = Convert("huejoin", {FileOf(first, "first.pal"), FileOf(second, "second.pal")});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, "");
-    EXPECT_EQ(HexOf(run.bytes), HexOf(merged));
+    EXPECT_SAME_BYTES(run.bytes, merged);
 
     std::string self = FileOf(first, "self.pal");
     EXPECT_EQ(Convert("huejoin", {self, self}).bytes, first);
@@ -536,6 +536,14 @@ std::string Refusal(const std::string& name, const std::string& why) {
     return "\n" + name + " : Error.  Not a 256x256 bitmap \r\n" + name + ": " + why;
 }
 
+// The line after it that says what the bitmap is, by its header, and how
+// to make one texstrip takes.
+std::string WhatItIs(const std::string& is) {
+    return ReasonLine("texstrip", "the bitmap is " + is +
+                                      "; save it uncompressed, 8 bits per pixel, 256 by 256 (the ImageMagick command "
+                                      "in the README, \"Making textures\", does)");
+}
+
 const std::string Takes =
     "; texstrip takes 256 by 256 pixels, 8 bits per pixel, no compression, a 40-byte header and 256 colours";
 
@@ -651,12 +659,12 @@ TEST(Texstrip, NeitherTargetIsReplacedUnlessBothAreWritten) {
     WriteFile(palette, old);
     ProgramRun full = RunOn("texstrip", {source, texture, "/dev/full"});
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.output, "\r\n/dev/full Write Error.");
+    EXPECT_EQ(full.output, "\r\n/dev/full Write Error." + ReasonLine("texstrip", "No space left on device"));
     EXPECT_EQ(ReadFile(texture), old);
 
     ProgramRun limited = RunUnderFileLimit(1, "texstrip", {source, texture, palette});   // the palette would fit
     EXPECT_EQ(limited.status, 1);
-    EXPECT_EQ(limited.output, "\r\n" + texture + " Write Error.");
+    EXPECT_EQ(limited.output, "\r\n" + texture + " Write Error." + ReasonLine("texstrip", "File too large"));
     EXPECT_EQ(ReadFile(texture), old);
     EXPECT_EQ(ReadFile(palette), old);
     EXPECT_EQ(NamesBeside(texture), std::vector<std::string>{"target.pal"});   // no temporary file left
@@ -672,20 +680,30 @@ TEST(Texstrip, SaysWhyABitmapOfTheWrongLengthIsRefused) {
         BitmapFields fields;
         size_t length;
         std::string why;
+        std::string is;                 // what the header says the bitmap is
     } cases[] = {
-        {"4 bits", {.bits = 4, .colours = 16}, 32886, "4 bits per pixel, a colour table of 16 colours" + Takes},
-        {"1 bit", {.bits = 1, .colours = 2}, 8254, "1 bit per pixel, a colour table of 2 colours" + Takes},
-        {"compressed", {.compression = 1}, 2616, "compressed (RLE8)" + Takes},
-        {"newer header", {.headerSize = 108}, 66682, "a 108-byte header" + Takes},
-        {"larger", {.width = 512, .height = -384}, 197686, "512 by 384 pixels" + Takes},
-        {"24 bits", {.bits = 24, .colours = 0}, 196662, "24 bits per pixel" + Takes},
-        {"bytes after the pixels", {}, 66620, "66620 bytes long; texstrip takes exactly 66614"},
+        {"4 bits", {.bits = 4, .colours = 16}, 32886, "4 bits per pixel, a colour table of 16 colours" + Takes,
+         "256 by 256 pixels, 4 bits per pixel, compression none"},
+        {"1 bit", {.bits = 1, .colours = 2}, 8254, "1 bit per pixel, a colour table of 2 colours" + Takes,
+         "256 by 256 pixels, 1 bit per pixel, compression none"},
+        {"compressed", {.compression = 1}, 2616, "compressed (RLE8)" + Takes,
+         "256 by 256 pixels, 8 bits per pixel, compression RLE8"},
+        {"newer header", {.headerSize = 108}, 66682, "a 108-byte header" + Takes,
+         "256 by 256 pixels, 8 bits per pixel, compression none"},
+        {"larger", {.width = 512, .height = -384}, 197686, "512 by 384 pixels" + Takes,
+         "512 by 384 pixels, 8 bits per pixel, compression none"},
+        {"smaller", {.width = 128, .height = 128}, 17462, "128 by 128 pixels" + Takes,
+         "128 by 128 pixels, 8 bits per pixel, compression none"},
+        {"24 bits", {.bits = 24, .colours = 0}, 196662, "24 bits per pixel" + Takes,
+         "256 by 256 pixels, 24 bits per pixel, compression none"},
+        {"bytes after the pixels", {}, 66620, "66620 bytes long; texstrip takes exactly 66614",
+         "256 by 256 pixels, 8 bits per pixel, compression none"},
     };
     for (const auto& c : cases) {
         std::string source = FileOf(BitmapOf(c.fields, c.length), "refused.bmp");
         Conversion run = Convert("texstrip", {source}, Bytes(100, 9));
         EXPECT_EQ(run.status, 1) << c.what;
-        EXPECT_EQ(run.console, Refusal(source, c.why)) << c.what;
+        EXPECT_EQ(run.console, Refusal(source, c.why) + WhatItIs(c.is)) << c.what;
         EXPECT_EQ(run.bytes, Bytes(100, 9)) << c.what;
     }
 }
@@ -713,11 +731,41 @@ TEST(Texstrip, ConvertsABitmapOfTheRightLengthWhateverItsHeaderSaysAndWarns) {
     }
 }
 
+// Bitmaps as ImageMagick saves them when the documented command is not used
+// are refused with what their headers say they are.
+TEST(Texstrip, SaysWhatAnImageMagickBitmapOfAnotherKindIs) {
+    NEED_TOOL(HasCommand("convert"), "ImageMagick's convert is needed: apt-get install imagemagick");
+    const struct {
+        const char* name;
+        const char* made;               // convert's arguments before the file name
+        std::string why;
+        std::string is;
+    } cases[] = {
+        {"rle.bmp", "-size 256x256 gradient: -colors 200 -type Palette BMP3:", "compressed (RLE8)",
+         "256 by 256 pixels, 8 bits per pixel, compression RLE8"},
+        {"four.bmp", "-size 256x256 gradient:red-blue -colors 12 -compress None BMP3:",
+         "4 bits per pixel, a colour table of 16 colours", "256 by 256 pixels, 4 bits per pixel, compression none"},
+        {"true.bmp", "-size 256x256 gradient:red-blue -type TrueColor -compress None BMP3:", "24 bits per pixel",
+         "256 by 256 pixels, 24 bits per pixel, compression none"},
+        {"small.bmp", "-size 128x128 gradient: -colors 200 -type Palette -compress None BMP3:", "128 by 128 pixels",
+         "128 by 128 pixels, 8 bits per pixel, compression none"},
+    };
+    std::string folder = FreshFolder("imagemagick");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(RunCommand("cd " + Quote(folder) + " && convert " + c.made + c.name).status, 0);
+        ProgramRun run = RunCommand("cd " + Quote(folder) + " && " + ProgramPath("texstrip") + " " + c.name + " out.raw");
+        EXPECT_EQ(run.output, Refusal(c.name, c.why + Takes) + WhatItIs(c.is));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE(fs::exists(folder + "/out.raw"));
+    }
+}
+
 // The command the documentation gives turns any picture into a bitmap that
 // texstrip takes: a photo of many colours, and a drawing of three colours,
 // for which ImageMagick would otherwise write 4 bits per pixel.
 TEST(Texstrip, TakesWhatTheDocumentedImageMagickCommandMakes) {
-    ASSERT_EQ(RunMerged("command -v convert").status, 0) << "ImageMagick's convert is needed: apt-get install imagemagick";
+    NEED_TOOL(HasCommand("convert"), "ImageMagick's convert is needed: apt-get install imagemagick");
     std::string command = TextureCommand("docs/man/texstrip.1");
     ASSERT_NE(command, "") << "docs/man/texstrip.1 shows no \"convert picture.jpg\" command";
     std::string readme = TextureCommand("README.md");
@@ -809,7 +857,7 @@ TEST(Converters, AFailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
         int kib = good.bytes.size() > 1024 ? 1 : 0;         // part of a longer output lands
         ProgramRun run = RunUnderFileLimit(kib, good.program, NamesOf(good, target));
         EXPECT_EQ(run.status, 1) << good.what;
-        EXPECT_EQ(run.output, "\r\n" + target + " Write Error.") << good.what;
+        EXPECT_EQ(run.output, "\r\n" + target + " Write Error." + ReasonLine(good.program, "File too large")) << good.what;
         EXPECT_EQ(ReadFile(target), old) << good.what;
         EXPECT_TRUE(NamesBeside(target).empty()) << good.what;
     }
@@ -882,10 +930,10 @@ TEST(Converters, HelpVersionUsageAndDashNames) {
         EXPECT_EQ(version.status, 0);
         EXPECT_EQ(version.output, p.program + " " + VISTAC_VERSION + "\n");
         ProgramRun unknown = RunProgram(p.program, "--bogus a b c");
-        EXPECT_EQ(unknown.output, "\r\nUnknown option --bogus" + p.usage);
+        EXPECT_EQ(unknown.output, "\r\nUnknown option --bogus" + p.usage + HelpHint(p.program));
         EXPECT_EQ(unknown.status, 1);
         ProgramRun tooMany = RunProgram(p.program, "a b c d");
-        EXPECT_EQ(tooMany.output, p.usage);
+        EXPECT_EQ(tooMany.output, p.usage + HelpHint(p.program));
         EXPECT_EQ(tooMany.status, 1);
     }
     for (const GoodRun& good : GoodRuns()) {

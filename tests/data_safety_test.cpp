@@ -118,14 +118,17 @@ const std::string BitmapWarning =
 
 const std::vector<ProtectedCase>& ProtectedCases() {
     static const std::vector<ProtectedCase> cases = {
-        {"vistac", {{"src.vsc", BytesOf("ID 1\n")}}, "src.vsc out.bgl", {"out.bgl"}, "\nout.bgl Creation Error."},
-        {"hueswap", {{"in.pal", Palette(1)}}, "in.pal out.pal", {"out.pal"}, "\nout.pal Creation Error."},
+        {"vistac", {{"src.vsc", BytesOf("ID 1\n")}}, "src.vsc out.bgl", {"out.bgl"},
+         "\nout.bgl Creation Error." + ReasonLine("vistac", "Permission denied")},
+        {"hueswap", {{"in.pal", Palette(1)}}, "in.pal out.pal", {"out.pal"},
+         "\nout.pal Creation Error." + ReasonLine("hueswap", "Permission denied")},
         {"huejoin", {{"a.pal", Palette(1)}, {"b.pal", Palette(2)}}, "a.pal b.pal out.pal", {"out.pal"},
-         "\nout.pal Creation Error."},
+         "\nout.pal Creation Error." + ReasonLine("huejoin", "Permission denied")},
         {"texstrip", {{"in.bmp", Bitmap()}}, "in.bmp out.tex", {"out.tex"},
-         BitmapWarning + "\nout.tex Creation Error."},
+         BitmapWarning + "\nout.tex Creation Error." + ReasonLine("texstrip", "Permission denied")},
         {"texstrip", {{"in.bmp", Bitmap()}}, "in.bmp out.tex out.pal", {"out.pal", "out.tex"},
-         BitmapWarning + "\nout.pal Creation Error.", "", BitmapWarning + "\nout.tex Creation Error."},
+         BitmapWarning + "\nout.pal Creation Error." + ReasonLine("texstrip", "Permission denied"), "",
+         BitmapWarning + "\nout.tex Creation Error." + ReasonLine("texstrip", "Permission denied")},
         {"vistacdump", {{"air.bgl", Bytes()}}, "--source air.bgl out.vsc", {"out.vsc", "out-section-7.bin"},
          "vistacdump: out.vsc cannot be written\n"},
         {"vistacdump", {{"air.bgl", Bytes()}}, "--source air.bgl out.vsc", {"out-section-7.bin", "out.vsc"},
@@ -348,7 +351,7 @@ TEST(DataSafety, AnInputNamedAsTheOutputIsNeverChanged) {
             SCOPED_TRACE(std::string(c.role) + ", alias form " + std::to_string(static_cast<int>(alias)));
             EXPECT_EQ(run.status, 1);
             for (const auto& [input, bytes] : c.inputs)
-                EXPECT_EQ(HexOf(ReadFile(folder + "/" + input)), HexOf(bytes.empty() ? scenery : bytes)) << input;
+                EXPECT_SAME_BYTES(ReadFile(folder + "/" + input), bytes.empty() ? scenery : bytes) << input;
             EXPECT_EQ(FolderNames(folder), before);   // nothing left behind, links still there
             if (alias == Alias::SymbolicLink) {
                 EXPECT_TRUE(fs::is_symlink(folder + "/soft-alias"));
@@ -380,7 +383,7 @@ TEST(DataSafety, TargetIsReplacedOnlyByAWholeScenery) {
     fs::permissions(target, fs::perms(0640));
 
     ProgramRun limited = RunBash("ulimit -f 8; " + ProgramPath("vistac") + " " + source + " " + target);
-    EXPECT_EQ(limited.output, NormalStop + "\r\n" + target + " Write Error.");
+    EXPECT_EQ(limited.output, NormalStop + "\r\n" + target + " Write Error." + ReasonLine("vistac", "File too large"));
     EXPECT_EQ(limited.status, 1);
     EXPECT_EQ(ReadFile(target), BytesOf("good old scenery"));
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"big.bgl", "big.vsc"}));
@@ -415,7 +418,7 @@ TEST(DataSafety, SourceThatIsAFolderIsAReadError) {
     std::string folder = FreshFolder("folder-source");
     std::string target = folder + "/out.bgl";
     ProgramRun run = RunBash(ProgramPath("vistac") + " " + folder + " " + target);
-    EXPECT_EQ(run.output, "\r\n" + folder + " Read Error.");
+    EXPECT_EQ(run.output, "\r\n" + folder + " Read Error." + ReasonLine("vistac", "Is a directory"));
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(fs::exists(target));
 }

@@ -493,7 +493,7 @@ std::vector<std::string> HelpOptions(const std::string& program) {
 }  // namespace
 
 TEST(ManualPages, RenderWithoutAWarning) {
-    ASSERT_EQ(RunMerged("command -v groff").status, 0) << "groff is needed to check the manual pages: apt-get install groff-base";
+    NEED_TOOL(HasCommand("groff"), "groff is needed to check the manual pages: apt-get install groff-base");
     std::vector<std::string> pages;
     for (const std::string& program : Programs) pages.push_back(program + ".1");
     pages.push_back("vistac.5");
@@ -527,4 +527,29 @@ TEST(ManualPages, TheSourceLanguagePageNamesEveryStatement) {
         for (Table table : chapter.tables)
             for (const rec::Statement& row : table)
                 EXPECT_TRUE(named.count(EntryKeyword(row))) << "vistac.5 names no " << EntryKeyword(row);
+}
+
+// The stored angle values the reference gives ("90 is 16383", "-90 as
+// 49153, which reads back as 270.01") are the ones the encoder writes.
+TEST(StatementReference, TheStoredAngleValuesAreTheEncodersOwn) {
+    std::string text = SourceFile("docs/statements.md");
+    size_t start = text.find("### Angles"), end = text.find("\n### ", start + 1);
+    ASSERT_NE(start, std::string::npos);
+    std::string angles = text.substr(start, end - start);
+    static const std::regex stored(R"((-?[0-9]+(?:\.[0-9]+)?) (?:is|as) ([0-9]+)(?:, which reads back as ([0-9.]+))?)");
+    int claims = 0;
+    for (std::sregex_iterator it(angles.begin(), angles.end(), stored), last; it != last; ++it, ++claims) {
+        const std::smatch& claim = *it;
+        SCOPED_TRACE(claim.str());
+        uint8_t field[EncodedFieldSize] = {};
+        ASSERT_EQ(EncodeDeg(claim[1].str().c_str(), field), rec::AngleSize);
+        unsigned value = field[0] | unsigned{field[1]} << 8;
+        EXPECT_EQ(std::to_string(value), claim[2].str());
+        if (claim[3].matched) {
+            char read[32];
+            std::snprintf(read, sizeof read, "%.2f", value * 360.0 / 65536);
+            EXPECT_EQ(read, claim[3].str());
+        }
+    }
+    EXPECT_GE(claims, 3) << "the Angles paragraph gives no stored values";
 }

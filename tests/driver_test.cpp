@@ -24,6 +24,9 @@ struct LineCase {
     std::string console;
 };
 
+// A case prints as its name, which keeps its test's name one short line.
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
 class DriverLines : public testing::TestWithParam<LineCase> {};
 
 TEST_P(DriverLines, GiveTheirConsoleText) {
@@ -150,19 +153,20 @@ TEST(Driver, PatchesBehindAndInsideTheWindowLandInPlace) {
 // The program itself: command line, files and exit status.
 TEST(DriverProgram, UsageMissingSourceAndCreationErrors) {
     ProgramRun usage = RunProgram("vistac", "");
-    EXPECT_EQ(usage.output, "\r\nUsage: VISTAC <source> <target>");
+    EXPECT_EQ(usage.output, "\r\nUsage: VISTAC <source> <target>" + HelpHint("vistac"));
     EXPECT_EQ(usage.status, 1);
 
     std::string missing = TempPath("missing.txt");
     ProgramRun notFound = RunProgram("vistac", missing + " " + TempPath("out.bgl"));
-    EXPECT_EQ(notFound.output, "\n" + missing + " Not Found.");
+    EXPECT_EQ(notFound.output, "\n" + missing + " Not Found." + ReasonLine("vistac", "No such file or directory"));
     EXPECT_EQ(notFound.status, 1);
 
     std::string source = TempPath("ok.txt");
     WriteText(source, "ID 1\n");
     std::string badTarget = TempPath("no-such-dir") + "/out.bgl";
     ProgramRun creation = RunProgram("vistac", source + " " + badTarget);
-    EXPECT_EQ(creation.output, "\n" + badTarget + " Creation Error.");
+    EXPECT_EQ(creation.output,
+              "\n" + badTarget + " Creation Error." + ReasonLine("vistac", "No such file or directory"));
     EXPECT_EQ(creation.status, 1);
 
     std::string target = TempPath("good.bgl");

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <span>
 #include <sstream>
 #include <string>
@@ -83,6 +84,7 @@ KeywordSource MakeKeywordSource() {
         }
     source.Frame("Section 11");
     source.AddAll(rec::AreaSection, "", true);      // Area and Description
+    source.AddAll(rec::AreaSection, " \t", true);   // indented, as the compiler reads them too
     source.Frame("Section 1");
     source.AddAll(rec::BlockSection);
     return source;
@@ -162,13 +164,14 @@ std::string KeywordSourceFile(const KeywordSource& source) {
 
 const std::string NodeTests = Editors + "/vscode/test";
 
-// Fails the test with a clear message when node or the engine packages are missing.
+// Skips the test with the reason (fails it under CI=true) when node or the
+// engine packages are missing.
 #define ASSERT_NODE_READY()                                                                              \
-    ASSERT_EQ(RunMerged("command -v node").status, 0) << "node is needed: apt-get install nodejs";        \
-    ASSERT_TRUE(fs::exists(NodeTests + "/node_modules/vscode-textmate"))                                  \
-        << "the TextMate engine is needed: npm ci --prefix editors/vscode/test"
+    NEED_TOOL(HasCommand("node"), "node is needed: apt-get install nodejs");                              \
+    NEED_TOOL(fs::exists(NodeTests + "/node_modules/vscode-textmate"),                                    \
+              "the TextMate engine is needed: npm ci --prefix editors/vscode/test")
 
-#define ASSERT_VIM_READY() ASSERT_EQ(RunMerged("command -v vim").status, 0) << "vim is needed: apt-get install vim"
+#define ASSERT_VIM_READY() NEED_TOOL(HasCommand("vim"), "vim is needed: apt-get install vim")
 
 // Runs Vim without any user set-up on `file`, with editors/vim on its
 // runtime path, file types and syntax on, and one of the test scripts of
@@ -248,4 +251,54 @@ TEST(Editors, TheVsCodeProblemMatcherReadsTheGnuDiagnostics) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "faulty.vsc\t5\twarning\t" + Warning + "\nfaulty.vsc\t6\terror\t" + Error +
                               "\nabsent.vsc\t\terror\tNot Found.\n");
+}
+
+// The README's VS Code task, run on a terminal as VS Code runs its tasks,
+// prints diagnostics that the problem matcher reads: no colour codes.
+TEST(Editors, TheReadmesVsCodeTaskGivesTheMatcherPlainLines) {
+    ASSERT_NODE_READY();
+    NEED_TOOL(HasCommand("script"), "script (util-linux) is needed to run the task on a terminal");
+    std::string readme = Text(ReadFile(std::string(VISTAC_SOURCE_DIR) + "/README.md"));
+    static const std::regex task(R"re("type": "shell", "command": "([^"]+)")re");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(readme, found, task)) << "the README shows no VS Code task";
+    std::string command = found[1].str();
+    ASSERT_EQ(command.rfind("vistac ", 0), 0u) << command;
+    size_t file = command.find("${file}");
+    ASSERT_NE(file, std::string::npos) << command;
+    Messages messages = CompilerMessages();
+    std::string folder = fs::path(messages.source).parent_path().string();
+    command = Quote(ProgramPath("vistac")) + command.substr(6, file - 6) + "faulty.vsc" + command.substr(file + 7);
+    ProgramRun shown = RunOnTerminal("cd " + Quote(folder) + " && TERM=xterm " + command);
+    WriteText(folder + "/task.txt", shown.output);
+    ProgramRun run = RunMerged("node " + Quote(NodeTests + "/match.js") + " " + Quote(folder + "/task.txt"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "faulty.vsc\t5\twarning\t" + Warning + "\nfaulty.vsc\t6\terror\t" + Error + "\n");
+}
+
+// The lines the README tells a user to add to ~/.vimrc are all Vim needs to
+// know a source by its name and highlight it.
+TEST(Editors, TheReadmesVimLinesHighlightASource) {
+    ASSERT_VIM_READY();
+    std::string readme = Text(ReadFile(std::string(VISTAC_SOURCE_DIR) + "/README.md"));
+    size_t at = readme.find("`~/.vimrc`");
+    ASSERT_NE(at, std::string::npos) << "the README names no ~/.vimrc lines";
+    at = readme.find("\n\n    ", at);
+    ASSERT_NE(at, std::string::npos);
+    std::string vimrc;
+    for (at += 2; readme.compare(at, 4, "    ") == 0;) {
+        size_t end = readme.find('\n', at);
+        vimrc += readme.substr(at + 4, end - at - 4) + "\n";
+        at = end + 1;
+    }
+    size_t path = vimrc.find("/path/to");
+    ASSERT_NE(path, std::string::npos) << vimrc;
+    vimrc.replace(path, 8, VISTAC_SOURCE_DIR);
+    std::string folder = FreshFolder("vimrc");
+    WriteText(folder + "/vimrc", vimrc);
+    WriteText(folder + "/a.vsc", "ID 5\n");
+    RunMerged("cd " + Quote(folder) + " && vim -u vimrc -i NONE -es -c " +
+              Quote("call writefile([&filetype, get(b:, 'current_syntax', 'none')], 'seen.txt')") +
+              " -c 'qa!' a.vsc </dev/null");
+    EXPECT_EQ(Text(ReadFile(folder + "/seen.txt")), "vistac\nvistac\n") << vimrc;
 }

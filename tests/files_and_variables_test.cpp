@@ -88,7 +88,7 @@ TEST(LinkFile, Errors) {
         if (c.name == empty) emptyRun = run;
         if (zeroLength) {
             EXPECT_EQ(run.status, emptyRun.status);
-            EXPECT_EQ(HexOf(run.bytes), HexOf(emptyRun.bytes));
+            EXPECT_SAME_BYTES(run.bytes, emptyRun.bytes);
         }
     }
 }

@@ -251,3 +251,34 @@ void ExpectMissingParameters(const std::vector<ParameterCase>& cases) {
         }
     }
 }
+
+bool UnderCi() {
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
+bool HasCommand(const std::string& command) {
+    return RunCommand("command -v " + Quote(command) + " >/dev/null 2>&1").status == 0;
+}
+
+ProgramRun RunOnTerminal(const std::string& command) {
+    return RunCommand("script -qec " + Quote("stty -onlcr; " + command) + " /dev/null </dev/null");
+}
+
+testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected) {
+    if (actual == expected) return testing::AssertionSuccess();
+    size_t at = std::mismatch(actual.begin(), actual.begin() + static_cast<long>(std::min(actual.size(), expected.size())),
+                              expected.begin()).first - actual.begin();
+    constexpr size_t Around = 8;          // bytes shown on each side of the first difference
+    size_t from = at > Around ? at - Around : 0;
+    auto window = [&](const Bytes& bytes) {
+        size_t to = std::min(bytes.size(), at + Around + 1);
+        return from < to ? HexOf(Bytes(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to)))
+                         : std::string("(none)");
+    };
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "%zu (0x%zX)", at, at);
+    return testing::AssertionFailure() << actual.size() << " bytes, expected " << expected.size()
+                                       << "; first difference at offset " << offset << "; from offset " << from
+                                       << ":\n  actual:   " << window(actual) << "\n  expected: " << window(expected);
+}

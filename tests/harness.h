@@ -2,6 +2,8 @@
 // exact console text that came out.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -78,7 +80,36 @@ std::string FreshFolder(const std::string& name);
 // The names in a folder, sorted, so that a leftover temporary file shows.
 std::vector<std::string> FolderNames(const std::string& folder);
 
+// True when the tests run in continuous integration (CI=true), where a
+// test whose tool is missing fails instead of skipping.
+bool UnderCi();
+// Skips the test with `reason` when `present` is false, or fails it under
+// CI=true: a missing tool is a fault of the machine there.
+#define NEED_TOOL(present, reason)                      \
+    do {                                                \
+        if (!(present)) {                               \
+            if (UnderCi()) FAIL() << (reason);          \
+            GTEST_SKIP() << (reason);                   \
+        }                                               \
+    } while (0)
+
+// True when `command` is on PATH.
+bool HasCommand(const std::string& command);
+// Runs a command line on a pseudo-terminal of its own (through `script`),
+// with the terminal's own LF to CR LF turned off so that the bytes are the
+// program's; what the terminal showed, both streams together.
+ProgramRun RunOnTerminal(const std::string& command);
+
 // ---- Console texts ----------------------------------------------------------
+// The line that follows a refusal with the system's reason,
+// "\n<program>: <reason>".
+inline std::string ReasonLine(const std::string& program, const std::string& reason) {
+    return "\n" + program + ": " + reason;
+}
+// The hint that follows the usage line.
+inline std::string HelpHint(const std::string& program) {
+    return "\n" + program + ": Try '" + program + " --help' for more.";
+}
 // The three lines that close a run.
 inline const std::string NormalStop = "\rNormal Compiler Stop";
 inline const std::string FatalStop = "\rFatal Error Compiler Stop!";
@@ -144,5 +175,9 @@ struct ParameterCase {
 // n missing, stops the run and writes nothing.
 void ExpectMissingParameters(const std::vector<ParameterCase>& cases);
 
-// Compares bytes and shows both in hexadecimal when they differ.
-#define EXPECT_BYTES(actual, expected_hex) EXPECT_EQ(HexOf(actual), HexOf(Hex(expected_hex)))
+// Success when the bytes are the same; otherwise a failure that gives both
+// lengths, the offset of the first difference and the bytes around it.
+testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected);
+// Compares bytes with SameBytes.
+#define EXPECT_SAME_BYTES(actual, expected) EXPECT_TRUE(SameBytes(actual, expected))
+#define EXPECT_BYTES(actual, expected_hex) EXPECT_SAME_BYTES(actual, Hex(expected_hex))

@@ -72,7 +72,7 @@ TEST(HeaderSection, SlotOffsetsOfCopiedSections) {
         Bytes expectedHeader(128, 0);
         expectedHeader[0] = 4;
         expectedHeader[offset] = static_cast<uint8_t>(BodyStart());
-        EXPECT_EQ(HexOf(run.At(0, 128)), HexOf(expectedHeader)) << "section " << section;
+        EXPECT_SAME_BYTES(run.At(0, 128), expectedHeader) << "section " << section;
         EXPECT_BYTES(run.Body(), "00 01 02");
     }
 }
@@ -81,7 +81,7 @@ TEST(HeaderSection, OpenedSectionPointsAtTheBannerEnd) {
     Output run = CompileText("Section 7\n");
     Bytes expectedHeader(128, 0);
     expectedHeader[22 + 4 * 7] = static_cast<uint8_t>(BodyStart());
-    EXPECT_EQ(HexOf(run.At(0, 128)), HexOf(expectedHeader));
+    EXPECT_SAME_BYTES(run.At(0, 128), expectedHeader);
     EXPECT_EQ(run.Body().size(), 0u);
 }
 
@@ -139,7 +139,7 @@ TEST(HeaderSection, ErrorsAreFatalAndWriteNothing) {
         if (c.source.find(empty) != std::string::npos) emptyRun = run;
         if (zeroLength) {
             EXPECT_EQ(run.status, emptyRun.status) << c.source;
-            EXPECT_EQ(HexOf(run.bytes), HexOf(emptyRun.bytes)) << c.source;
+            EXPECT_SAME_BYTES(run.bytes, emptyRun.bytes) << c.source;
         }
     }
 }

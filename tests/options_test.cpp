@@ -55,7 +55,7 @@ TEST(CompilerOptions, EachOptionAloneAndCombined) {
         {"-W", Noisy, NoisyEchoes + NoisyWarning + NoisyError + NormalStop, 1},
         {"--warnings -q", Noisy, NoisyWarning + NoisyError + NormalStop, 1},
         {"-W", Warned, "\rID word 5\r\n" + WarnedWarning + NormalStop, 0},
-        {"--warnings-as-errors", Warned, "\rID word 5\r\n" + NormalStop, 0},   // nothing warned without -W
+        {"--warnings-as-errors", Warned, "\rID word 5\r\n" + WarnedWarning + NormalStop, 1},   // implies -W
         {"-W --warnings-as-errors -q", Warned, WarnedWarning + NormalStop, 1},
         {"-q -W -I . -I /nowhere", Warned, WarnedWarning + NormalStop, 0},
     };
@@ -69,7 +69,7 @@ TEST(CompilerOptions, EachOptionAloneAndCombined) {
         EXPECT_EQ(run.out, c.console);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(HexOf(ReadFile(folder + "/out.bgl")), HexOf(ReadFile(folder + "/plain.bgl")));
+        EXPECT_SAME_BYTES(ReadFile(folder + "/out.bgl"), ReadFile(folder + "/plain.bgl"));
     }
 }
 
@@ -85,7 +85,7 @@ TEST(CompilerOptions, CheckLeavesNoFile) {
         EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"source.vsc"});
     }
     SplitRun twoNames = RunSplit("cd " + folder + " && " + Vistac + " --check source.vsc out.bgl");
-    EXPECT_EQ(twoNames.out, "\r\nUsage: VISTAC <source> <target>");
+    EXPECT_EQ(twoNames.out, "\r\nUsage: VISTAC <source> <target>" + HelpHint("vistac"));
     EXPECT_EQ(twoNames.status, 1);
 }
 
@@ -111,7 +111,7 @@ TEST(CompilerOptions, HelpVersionUsageAndDashNames) {
         EXPECT_NE(run.out.find(usage), std::string::npos) << line;
     }
     SplitRun unknown = RunSplit(Vistac + " --bogus a.vsc b.bgl");
-    EXPECT_EQ(unknown.out, "\r\nUnknown option --bogus" + usage);
+    EXPECT_EQ(unknown.out, "\r\nUnknown option --bogus" + usage + HelpHint("vistac"));
 
     std::string folder = FolderWithSource("dashes", "ID 2\n");
     fs::rename(folder + "/source.vsc", folder + "/-x");
@@ -126,7 +126,7 @@ TEST(CompilerOptions, HelpVersionUsageAndDashNames) {
 // other words, and names after "--".
 TEST(CompilerOptions, OddCommandLines) {
     std::string folder = FolderWithSource("odd", Warned);
-    const std::string usage = "\r\nUsage: VISTAC <source> <target>";
+    const std::string usage = "\r\nUsage: VISTAC <source> <target>" + HelpHint("vistac");
     const std::string needsFolder = "\r\nOption -I needs a folder" + usage;
     const std::string help = RunSplit(Vistac + " --help").out;
     const std::string version = RunSplit(Vistac + " --version").out;
@@ -148,8 +148,8 @@ TEST(CompilerOptions, OddCommandLines) {
         {"--bogus --help a b c", help, 0},
         {"--bogus --version -q", version, 0},
         {"--version --help", help, 0},
-        {"-- -q source.vsc", "\n-q Not Found.", 1},
-        {"- out.bgl", "\n- Not Found.", 1},
+        {"-- -q source.vsc", "\n-q Not Found." + ReasonLine("vistac", "No such file or directory"), 1},
+        {"- out.bgl", "\n- Not Found." + ReasonLine("vistac", "No such file or directory"), 1},
         {"source.vsc out.bgl -- -I", usage, 1},
     };
     for (const OddCase& c : cases) {
@@ -183,7 +183,7 @@ TEST(CompilerOptions, GnuDiagnosticsParseAsEditorsExpect) {
 
     SplitRun missing = RunSplit(Vistac + " --diagnostics=gnu /no/such.vsc out.bgl");
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "/no/such.vsc: error: Not Found.\n");
+    EXPECT_EQ(missing.err, "/no/such.vsc: error: Not Found.\nvistac: No such file or directory\n");
     EXPECT_EQ(missing.status, 1);
 }
 
@@ -254,6 +254,16 @@ TEST(CompilerWarnings, EachTrapGivesItsWarning) {
          "7 EdgeLight : unknown word MIRL, not one of HIRL On Off\n"
          "8 ThresholdLights : unknown word near, not one of Near Far\n"
          "9 ApproachLights : unknown word SSALR, not one of flash MALSF MALSR ALSF-1 ALSF-2 running 09 ICAO3\n"},
+        {"last line without a line feed", "ID 5\nMinEast 122d30mW",
+         "2 the last line has no line feed and is not compiled\n"},
+        {"only line, indented, without a line feed", " \tID 5", "1 the last line has no line feed and is not compiled\n"},
+        {"last line a byte 26 word with more", "ID 5\n\x1a\x1a", "2 the last line has no line feed and is not compiled\n"},
+        {"last line a byte 26", "ID 5\n\x1a", ""},
+        {"last line a byte 26 after blanks", "ID 5\n \x1a \t", ""},
+        {"last line blanks", "ID 5\n \t ", ""},
+        {"last line a comment", "ID 5\n; no line feed", ""},
+        {"last line text after a carriage return", "ID 5\n\rMinEast 122d30mW", ""},
+        {"last line ended", "ID 5\nMinEast 122d30mW\n", ""},
         {"far jump ranges", object("FarJump 0dN 0dE 25 :a\nFarJump 0dN 0dE -4 :a\nFarJump 0dN 0dE 24 :a\n:a\n"),
          "5 FarJump range 25 km is odd : the record holds half of it, 24 km in all\n"
          "6 FarJump range -4 km is negative\n"},
@@ -283,7 +293,7 @@ TEST(CompilerWarnings, EachTrapGivesItsWarning) {
         }
         EXPECT_EQ(seen, expected);
         EXPECT_EQ(warned.status, plain.status);
-        EXPECT_EQ(HexOf(ReadFile(warnedTarget)), HexOf(ReadFile(plainTarget)));
+        EXPECT_SAME_BYTES(ReadFile(warnedTarget), ReadFile(plainTarget));
     }
 }
 

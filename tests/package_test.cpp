@@ -26,8 +26,8 @@ std::string OnlyFileEndingIn(const std::string& folder, const std::string& exten
 }  // namespace
 
 TEST(Package, TheDebianPackageHoldsTheProgramsAndPagesAndItsCompilerRuns) {
-    ASSERT_EQ(RunMerged("command -v cpack").status, 0) << "cpack (part of cmake) is needed";
-    ASSERT_EQ(RunMerged("command -v dpkg-deb").status, 0) << "dpkg-deb is needed: apt-get install dpkg";
+    NEED_TOOL(HasCommand("cpack"), "cpack (part of cmake) is needed");
+    NEED_TOOL(HasCommand("dpkg-deb"), "dpkg-deb is needed: apt-get install dpkg");
     std::string scratch = FreshFolder("package");
     ProgramRun packed = RunMerged("cd " + Quote(VISTAC_BINARY_DIR) + " && cpack -G DEB -B " + Quote(scratch));
     ASSERT_EQ(packed.status, 0) << packed.output;

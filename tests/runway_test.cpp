@@ -46,7 +46,7 @@ TEST(Runway, OpeningWritesTheWholeRecordWithDefaults) {
 TEST(Runway, NextCommandFollowsTheRecord) {
     Output run = CompileObject(Opening + "Length 1200\n/end of runway\nPerspective\n");
     EXPECT_EQ(run.console, NormalStop);
-    EXPECT_EQ(HexOf(ObjectRecords(run)), HexOf(RecordWith(22, "B0 04", "76 00")));
+    EXPECT_SAME_BYTES(ObjectRecords(run), RecordWith(22, "B0 04", "76 00"));
 }
 
 struct SubStatementCase {
@@ -127,7 +127,7 @@ TEST(Runway, SubStatementsPatchTheirField) {
         SCOPED_TRACE(c.lines);
         Output run = CompileObject(Opening + c.lines + "/\n");
         EXPECT_EQ(run.console, NormalStop);
-        EXPECT_EQ(HexOf(ObjectRecords(run)), HexOf(RecordWith(c.offset, c.bytes)));
+        EXPECT_SAME_BYTES(ObjectRecords(run), RecordWith(c.offset, c.bytes));
     }
 }
 
@@ -135,7 +135,7 @@ TEST(Runway, SlopeWarningStillWritesTheAngle) {
     Output run = CompileObject(Opening + "VASISlope Near -90\n/\n");
     EXPECT_EQ(run.console,
               ErrorAt(6, "Too Large Degree value -90") + NormalStop);
-    EXPECT_EQ(HexOf(ObjectRecords(run)), HexOf(RecordWith(44, "01 C0")));
+    EXPECT_SAME_BYTES(ObjectRecords(run), RecordWith(44, "01 C0"));
 }
 
 struct MissingCase {
@@ -188,7 +188,7 @@ TEST(Runway, AfterTheClosingLineWordsAreCommandsAgain) {
     // "Surface" is the runway's surface inside, the first table's command after.
     Output run = CompileObject(Opening + "Surface Concrete\n/\nSurface\n");
     EXPECT_EQ(run.console, NormalStop);
-    EXPECT_EQ(HexOf(ObjectRecords(run)), HexOf(RecordWith(30, "01 00", "05 00")));
+    EXPECT_SAME_BYTES(ObjectRecords(run), RecordWith(30, "01 00", "05 00"));
 }
 
 struct RejectedCase {
@@ -219,6 +219,6 @@ TEST(Runway, RejectedWordLeavesZerosAndTheFullRecord) {
         EXPECT_EQ(run.console, c.console);
         // Perspective right behind the record when the run went on.
         std::string after = run.console.ends_with("Normal Compiler Stop") ? "76 00" : "";
-        EXPECT_EQ(HexOf(ObjectRecords(run)), HexOf(RecordWith(c.offset, c.zeros, after)));
+        EXPECT_SAME_BYTES(ObjectRecords(run), RecordWith(c.offset, c.zeros, after));
     }
 }

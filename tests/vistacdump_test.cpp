@@ -437,6 +437,8 @@ TEST(DumpCommand, UsageAndFilesThatCannotBeRead) {
     EXPECT_EQ(usage.status, 1);
     EXPECT_EQ(usage.out, "");
     EXPECT_EQ(usage.err.substr(0, 50), "Usage: vistacdump [options] <scenery file>\n       ");
+    const std::string hint = "\nvistacdump: Try 'vistacdump --help' for more.\n";
+    EXPECT_EQ(usage.err.substr(usage.err.size() - std::min(hint.size(), usage.err.size())), hint);
     EXPECT_EQ(RunDump("--source a b c").status, 1);
     std::string missing = TempPath("missing.bgl");
     SplitRun absent = RunDump(Quote(missing));

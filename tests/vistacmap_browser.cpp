@@ -95,9 +95,18 @@ std::string Browser::Find() {
     return "";
 }
 
-// Keeps the first reason; always false.
+// Keeps the first reason, with the end of what the browser itself said;
+// always false.
 bool Browser::Fail(const std::string& why) {
-    if (error_.empty()) error_ = why;
+    if (!error_.empty()) return false;
+    error_ = why;
+    std::string said;
+    if (!log_.empty()) {
+        std::ifstream log(log_, std::ios::binary);
+        said.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+    }
+    if (said.size() > 3000) said = "..." + said.substr(said.size() - 3000);
+    if (!said.empty()) error_ += "\nthe browser said:\n" + said;
     return false;
 }
 
@@ -120,15 +129,17 @@ bool Browser::Start(const std::string& program, const std::string& profile) {
                                      "--remote-debugging-pipe"};
     if (::geteuid() == 0) args.push_back("--no-sandbox");
     args.push_back("about:blank");
+    log_ = profile + ".log";
     pid_ = ::fork();
     if (pid_ < 0) return Fail("no fork");
     if (pid_ == 0) {
         ::dup2(in[0], 3);
         ::dup2(out[1], 4);
         int null = ::open("/dev/null", O_RDWR);
+        int log = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
+        ::dup2(log >= 0 ? log : null, 1);
+        ::dup2(log >= 0 ? log : null, 2);
         for (int fd = 5; fd < 64; ++fd) ::close(fd);
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());

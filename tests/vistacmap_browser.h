@@ -40,6 +40,7 @@ private:
     std::string session_;
     std::string pending_;               // bytes read past the last message
     std::string error_;
+    std::string log_;                   // where the browser's own messages go
 
     bool Call(const std::string& method, const std::string& params, std::string& reply, bool inSession = true);
     bool Receive(int id, std::string& reply);

@@ -687,7 +687,8 @@ TEST(MapFiles, HelpVersionUsageAndNamesThatBeginWithADash) {
         SplitRun run = Map(c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, std::string(c.message) + "Usage: vistacmap [options] <scenery file> <out.svg | out.html>\n");
+        EXPECT_EQ(run.err, std::string(c.message) + "Usage: vistacmap [options] <scenery file> <out.svg | out.html>\n" +
+                           "vistacmap: Try 'vistacmap --help' for more.\n");
     }
     std::string folder = fs::path(ExampleScenery()).parent_path().string();
     SplitRun dashed = RunSplit("cd " + Quote(folder) + " && mv airfield.bgl ./-air.bgl && " +
@@ -788,7 +789,8 @@ TEST(MapFiles, GeneratedBenchmarkSceneriesMapWhole) {
 
 TEST(MapBrowser, TheRunwaysColourAppearsWhereItsCornersSay) {
     std::string chromium = Browser::Find();
-    if (chromium.empty()) GTEST_SKIP() << "chromium is not on PATH; scripts/test installs it (apt-get install chromium)";
+    NEED_TOOL(!chromium.empty(), "chromium is not on PATH; scripts/test installs it (apt-get install chromium)");
+    NEED_TOOL(HasCommand("convert"), "convert (ImageMagick) is needed to read the screenshot");
     std::string scenery = ExampleScenery();
     std::string page = fs::path(scenery).replace_extension(".html").string();
     ASSERT_EQ(Map(Quote(scenery) + " " + Quote(page)).status, 0);

@@ -21,7 +21,7 @@ uint8_t Pal[RawPaletteSize];            // the merged palette
 // True when the open file is 768 bytes long; otherwise says it is no palette.
 bool IsRawPalette(std::FILE* file, const char* name) {
     if (ToolFiles::FileLength(file) == RawPaletteSize) return true;
-    std::printf("\n%s : Error.  Not an FS5 PAL", name);
+    ToolFiles::Say(ToolFiles::Tone::Error, "\n%s : Error.  Not an FS5 PAL", name);
     return false;
 }
 

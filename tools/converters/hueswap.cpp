@@ -4,6 +4,7 @@
 // becomes a raw palette. The target is written only when the source passed
 // its checks, and replaces an existing target only once it is whole.
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -102,14 +103,14 @@ void TakeCharacter(char c, int& i) {
         buf[i++] = c;
     } else if (!LineCut) {
         LineCut = true;
-        std::printf("\rLine %ld : Line too long, cut at %d characters\r\n", static_cast<long>(LineNum),
+        ToolFiles::Say(ToolFiles::Tone::Warning, "\rLine %ld : Line too long, cut at %d characters\r\n", static_cast<long>(LineNum),
                     LineSize - 1);
     }
 }
 
 // Says that the source is too long to be a text palette.
 void ReportTooLong(const char* source) {
-    std::printf("\n%s Read Error : larger than 1 MiB, not a palette.", source);
+    ToolFiles::Say(ToolFiles::Tone::Error, "\n%s Read Error : larger than 1 MiB, not a palette.", source);
 }
 
 // Reads the JASC-PAL text in blocks into Pal; a last line without a line feed
@@ -130,7 +131,9 @@ bool ReadText(std::FILE* ifile1, const char* source) {
         for (size_t k = 0; k < got; ++k) TakeCharacter(block[k], i);
     }
     if (std::ferror(ifile1)) {
-        std::printf("\r\n%s Read Error.", source);
+        int error = errno;
+        ToolFiles::Say(ToolFiles::Tone::Error, "\r\n%s Read Error.", source);
+        ToolFiles::SayReason(error);
         return false;
     }
     if (total > MaxTextSize) {
@@ -160,7 +163,7 @@ ToolFiles::Ending RawToText(std::FILE* ifile1, std::FILE* ofile, const char* sou
 ToolFiles::Ending TextToRaw(std::FILE* ifile1, std::FILE* ofile, const char* source) {
     if (!ReadText(ifile1, source)) return ToolFiles::Ending::Failed;
     bool complete = j == PaletteColours;
-    if (!complete) std::printf("\rUnexpected EOF");
+    if (!complete) ToolFiles::Say(ToolFiles::Tone::Error, "\rUnexpected EOF");
     std::fwrite(Pal, 1, sizeof Pal, ofile);   // written whatever the count
     return complete ? ToolFiles::Ending::Complete : ToolFiles::Ending::Reported;
 }

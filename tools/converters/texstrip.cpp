@@ -4,6 +4,7 @@
 // With a third name, the bitmap's colour table is also written as a raw
 // palette. The source is checked before any target is created, and the
 // targets replace existing files only once both are whole.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@ namespace {
 
 using ToolFiles::PaletteColours;
 using ToolFiles::RawPaletteSize;
+using ToolFiles::Tone;
 
 constexpr long ColourTable = 14 + 40;   // behind the file header and the information header
 constexpr long ColourTableSize = 4 * PaletteColours;   // blue, green, red, unused for each colour
@@ -84,16 +86,29 @@ std::string HeaderFaults(const BitmapHeader& h) {
     return list;
 }
 
+// Says what the refused bitmap is, by its header, and how to make one that
+// texstrip takes.
+void DescribeBitmap(const BitmapHeader& h) {
+    ToolFiles::Say(Tone::Plain,
+                   "\ntexstrip: the bitmap is %ld by %ld pixels, %u %s per pixel, compression %s; save it "
+                   "uncompressed, 8 bits per pixel, 256 by 256 (the ImageMagick command in the README, "
+                   "\"Making textures\", does)",
+                   static_cast<long>(h.width), h.height < 0 ? -static_cast<long>(h.height) : static_cast<long>(h.height),
+                   static_cast<unsigned>(h.bitsPerPixel), h.bitsPerPixel == 1 ? "bit" : "bits",
+                   CompressionName(h.compression).c_str());
+}
+
 // Says why a bitmap of the wrong length is refused, when its header tells.
 void ExplainRefusal(const BitmapHeader& header, long length, const char* name) {
     if (!header.present) return;        // no bitmap at all: the refusal says it all
     std::string faults = HeaderFaults(header);
     if (faults.empty()) {
-        std::printf("\r\n%s: %ld bytes long; texstrip takes exactly %ld", name, length, BitmapSize);
-        return;
+        ToolFiles::Say(Tone::Plain, "\r\n%s: %ld bytes long; texstrip takes exactly %ld", name, length, BitmapSize);
+    } else {
+        ToolFiles::Say(Tone::Plain, "\r\n%s: %s; texstrip takes 256 by 256 pixels, 8 bits per pixel, no compression, "
+                       "a 40-byte header and 256 colours", name, faults.c_str());
     }
-    std::printf("\r\n%s: %s; texstrip takes 256 by 256 pixels, 8 bits per pixel, no compression, "
-                "a 40-byte header and 256 colours", name, faults.c_str());
+    DescribeBitmap(header);
 }
 
 // Warns that a bitmap of the right length says it is not the kind texstrip
@@ -101,7 +116,7 @@ void ExplainRefusal(const BitmapHeader& header, long length, const char* name) {
 void WarnOfHeader(const BitmapHeader& header, const char* name) {
     std::string faults = header.present ? HeaderFaults(header) : std::string();
     if (faults.empty()) return;
-    std::printf("\r\nWarning : %s says %s; its bytes from offset 1078 on are copied as they stand", name,
+    ToolFiles::Say(Tone::Warning, "\r\nWarning : %s says %s; its bytes from offset 1078 on are copied as they stand", name,
                 faults.c_str());
 }
 
@@ -114,7 +129,7 @@ bool CheckSource(std::FILE* const* ifiles, const char* const* names) {
         WarnOfHeader(header, names[0]);
         return true;
     }
-    std::printf("\n%s : Error.  Not a 256x256 bitmap ", names[0]);
+    ToolFiles::Say(Tone::Error, "\n%s : Error.  Not a 256x256 bitmap ", names[0]);
     ExplainRefusal(header, length, names[0]);
     return false;
 }
@@ -169,14 +184,14 @@ bool CheckPaletteName(const char* const* names) {
     else if (SameTarget(names[1], names[2]))
         what = "texture";
     if (!what) return true;
-    std::printf("\n%s Creation Error : same file as the %s.", names[2], what);
+    ToolFiles::Say(Tone::Error, "\n%s Creation Error : same file as the %s.", names[2], what);
     return false;
 }
 
 // True when every byte written to the output has landed; otherwise says so.
 bool Flushed(SafeFiles::PendingFile& output, const char* name) {
     if (std::fflush(output.file) == 0 && std::ferror(output.file) == 0) return true;
-    std::printf("\r\n%s Write Error.", name);
+    ToolFiles::SayWriteError(name, errno);
     return false;
 }
 
@@ -189,12 +204,13 @@ int FinishBoth(SafeFiles::PendingFile& texture, SafeFiles::PendingFile& palette,
         return 1;
     }
     if (!SafeFiles::Commit(texture)) {
+        int error = errno;
         SafeFiles::Abandon(palette);
-        std::printf("\r\n%s Write Error.", names[1]);
+        ToolFiles::SayWriteError(names[1], error);
         return 1;
     }
     if (SafeFiles::Commit(palette)) return 0;
-    std::printf("\r\n%s Write Error.", names[2]);
+    ToolFiles::SayWriteError(names[2], errno);
     return 1;
 }
 

@@ -151,7 +151,8 @@ std::string VimLiteral(const std::string& word) {
 const char* const VimTemplate = R"vim(" Vim syntax file: VISTAC scenery sources (*.vsc). A keyword counts only as
 " the first word of its line, in its exact letter case; a word that begins
 " with ';' starts a comment, a ';' inside a word does not. The name of an
-" Area and the text of a Description are the rest of their line.
+" Area and the text of a Description are the rest of their line, from the
+" second character after the keyword, whether or not the line is indented.
 " Written by vistac_keywords (tools/keywords) from the statement tables in
 " common/records.h; edit those and refresh it: build/vistac_keywords .
 if exists("b:current_syntax")
@@ -176,7 +177,7 @@ syn match vistacComment "\%(^\|[ \t]\)\zs;.*$" contains=@Spell
 syn match vistacStatement "^[ \t]*\zs:\ze\%([ \t]\|$\)"
 syn match vistacLabel "^[ \t]*\zs:[^ \t]\+"
 syn match vistacClose "^[ \t]*\zs/[^ \t]*"
-syn match vistacText "\%(^\%(@TEXTS@\) \)\@<=.*$"
+syn match vistacText "\%(^[ \t]*\%(@TEXTS@\)[ \t]\)\@<=.*$"
 
 hi def link vistacStatement Statement
 hi def link vistacLabel Label
@@ -226,7 +227,7 @@ const char* const GrammarTemplate = R"json({
   "$schema": "https://raw.githubusercontent.com/martinring/tmlanguage/master/tmlanguage.json",
   "name": "VISTAC",
   "scopeName": "source.vistac",
-  "comment": "VISTAC scenery sources. A keyword counts only as the first word of its line, in its exact letter case; a word that begins with ';' starts a comment, a ';' inside a word does not. The name of an Area and the text of a Description are the rest of their line. Written by vistac_keywords (tools/keywords) from the statement tables in common/records.h; edit those and refresh it: build/vistac_keywords .",
+  "comment": "VISTAC scenery sources. A keyword counts only as the first word of its line, in its exact letter case; a word that begins with ';' starts a comment, a ';' inside a word does not. The name of an Area and the text of a Description are the rest of their line from the second character after the keyword, indented or not. Written by vistac_keywords (tools/keywords) from the statement tables in common/records.h; edit those and refresh it: build/vistac_keywords .",
   "patterns": [
     {
       "include": "#text-line"
@@ -243,8 +244,8 @@ const char* const GrammarTemplate = R"json({
   ],
   "repository": {
     "text-line": {
-      "comment": "@TEXTPROSE@ take the rest of the line, semicolons included",
-      "match": "^(@TEXTS@)([ \\t])(.*)$",
+      "comment": "@TEXTPROSE@ take the rest of the line from the second character behind the keyword, indented or not, semicolons included",
+      "match": "^[ \\t]*(@TEXTS@)([ \\t])(.*)$",
       "captures": {
         "1": {
           "name": "keyword.control.statement.vistac"

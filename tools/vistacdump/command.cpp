@@ -236,7 +236,7 @@ int RunVistacDump(int argc, const char* const* argv, std::string* out, std::stri
     Console console{out, messages};
     Command command;
     if (!ParseCommand(argc, argv, command)) {
-        Tell(console, UsageText);
+        Tell(console, std::string(UsageText) + "vistacdump: Try 'vistacdump --help' for more.\n");
         return 1;
     }
     if (command.help || command.version) {

@@ -248,6 +248,7 @@ int RunVistacMap(int argc, const char* const* argv) {
     } else if (!problem.empty()) {
         Tell(problem);
         std::fputs(UsageText, stderr);
+        Tell("Try 'vistacmap --help' for more.");
     } else {
         try {
             status = Run(c);

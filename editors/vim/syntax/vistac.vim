@@ -1,7 +1,8 @@
 " Vim syntax file: VISTAC scenery sources (*.vsc). A keyword counts only as
 " the first word of its line, in its exact letter case; a word that begins
 " with ';' starts a comment, a ';' inside a word does not. The name of an
-" Area and the text of a Description are the rest of their line.
+" Area and the text of a Description are the rest of their line, from the
+" second character after the keyword, whether or not the line is indented.
 " Written by vistac_keywords (tools/keywords) from the statement tables in
 " common/records.h; edit those and refresh it: build/vistac_keywords .
 if exists("b:current_syntax")
@@ -36,7 +37,7 @@ syn match vistacStatement "^[ \t]*\zs\%(Length\|Width\|Markers\|EdgeLight\|Displ
 syn match vistacStatement "^[ \t]*\zs:\ze\%([ \t]\|$\)"
 syn match vistacLabel "^[ \t]*\zs:[^ \t]\+"
 syn match vistacClose "^[ \t]*\zs/[^ \t]*"
-syn match vistacText "\%(^\%(Area\|Description\) \)\@<=.*$"
+syn match vistacText "\%(^[ \t]*\%(Area\|Description\)[ \t]\)\@<=.*$"
 
 hi def link vistacStatement Statement
 hi def link vistacLabel Label
