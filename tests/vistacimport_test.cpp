@@ -665,3 +665,29 @@ TEST(ImportShared, TheWorldCompilesReadsBackAndMaps) {
         ++drawn;
     EXPECT_GT(drawn, 14000u);
 }
+
+// ---- The imported example -----------------------------------------------------------
+
+// examples/seattle.vsc is what the importer writes from its extract, it
+// compiles without a warning, and docs/seattle-map.svg is its map.
+TEST(ImportExample, SeattleIsWhatTheImporterWritesAndCompilesCleanly) {
+    std::string examples = std::string(VISTAC_SOURCE_DIR) + "/examples";
+    std::string folder = FreshFolder("seattle");
+    SplitRun run = RunSplit(Quote(ProgramPath("vistacimport")) + " -q " + Quote(examples + "/seattle-runways.csv") +
+                            " --ident KSEA,KBFI,KRNT,KPAE,KPWT,W10 " + Quote(folder + "/seattle.vsc"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "vistacimport: 10 runways at 6 airports written to " + folder +
+                           "/seattle.vsc (13 rows read, 13 selected, 3 skipped, 3 corrected)\n");
+    EXPECT_TRUE(ReadFile(folder + "/seattle.vsc") == ReadFile(examples + "/seattle.vsc"))
+        << "examples/seattle.vsc is not what the importer writes: make it again with\n"
+           "(cd examples && ../build/vistacimport -q seattle-runways.csv --ident KSEA,KBFI,KRNT,KPAE,KPWT,W10 seattle.vsc)";
+    ProgramRun compiled = CompileWarned(folder, "seattle.vsc", "seattle.bgl");
+    EXPECT_EQ(compiled.status, 0);
+    EXPECT_EQ(compiled.output, "\rNormal Compiler Stop");
+    SplitRun map = RunSplit(Quote(ProgramPath("vistacmap")) + " " + Quote(folder + "/seattle.bgl") + " " +
+                            Quote(folder + "/seattle-map.svg"));
+    EXPECT_EQ(map.status, 0) << map.err;
+    EXPECT_TRUE(ReadFile(folder + "/seattle-map.svg") == ReadFile(std::string(VISTAC_SOURCE_DIR) + "/docs/seattle-map.svg"))
+        << "docs/seattle-map.svg is not vistacmap's map of the example: make it again with\n"
+           "build/vistacmap build/seattle.bgl docs/seattle-map.svg";
+}

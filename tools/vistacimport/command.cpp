@@ -140,9 +140,10 @@ std::string ParseCommand(int argc, const char* const* argv, Command& c) {
           "--bbox needs <west> <south> <east> <north> in decimal degrees, south not north of north", 4}});
     c.help = words.help;
     c.version = words.version;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {         // the two files by their names alone
+        bool file = std::find(words.names.begin(), words.names.end(), argv[i]) != words.names.end();
         if (i > 1) c.words += ' ';
-        c.words += argv[i];
+        c.words += file ? std::string(argv[i]).substr(SafeFiles::FolderOf(argv[i]).size()) : argv[i];
     }
     if (words.unknown) return std::string("unknown option ") + words.unknown;
     if (words.needs) return words.needs;
