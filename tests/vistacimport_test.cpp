@@ -691,3 +691,18 @@ TEST(ImportExample, SeattleIsWhatTheImporterWritesAndCompilesCleanly) {
         << "docs/seattle-map.svg is not vistacmap's map of the example: make it again with\n"
            "build/vistacmap build/seattle.bgl docs/seattle-map.svg";
 }
+
+// The inputs are never written: an output that is one of them, by any name,
+// is refused and the file stays as it was.
+TEST(ImportSelection, AnInputIsNeverTheOutput) {
+    std::string folder = FreshFolder("input-output");
+    std::string csv = Header + Row{}.Csv();
+    WriteText(folder + "/runways.csv", csv);
+    ASSERT_EQ(RunCommand("ln -s runways.csv " + Quote(folder + "/link.vsc")).status, 0);
+    SplitRun run = RunSplit("cd " + Quote(folder) + " && " + Quote(ProgramPath("vistacimport")) +
+                            " runways.csv --ident TEST -- link.vsc");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vistacimport: link.vsc is runways.csv itself; nothing is written\n");
+    EXPECT_EQ(Text(ReadFile(folder + "/runways.csv")), csv);
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>({"link.vsc", "runways.csv"}));
+}

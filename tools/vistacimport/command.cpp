@@ -217,12 +217,13 @@ std::string ReadRunways(std::FILE* file, const Command& c, Notes& notes, Reading
         std::string_view ident = FieldOf(record, map, RAirportIdent);
         const AirportInfo* airport = c.place.airports ? c.place.airports->Find(ident) : nullptr;
         if (!AirportSelected(s, ident, airport)) continue;
+        RowEnds ends = EndsOf(record, map);
         LatLon point{};
-        if (!s.boxes.empty() && !PointSelected(s, RowPoint(record, map, airport, point) ? &point : nullptr)) continue;
+        if (!s.boxes.empty() && !PointSelected(s, RowPoint(ends, airport, point) ? &point : nullptr)) continue;
         ++r.counts.selected;
         for (size_t i = 0; i < s.idents.size(); ++i)
             if (UpperCase(ident) == s.idents[i]) r.identMatched[i] = true;
-        if (PlaceRunway(record, map, c.place, notes, r.counts, placed)) r.runways.push_back(placed);
+        if (PlaceRunway(record, map, ends, c.place, notes, r.counts, placed)) r.runways.push_back(placed);
     }
     return csv.Failed() ? "cannot be read" : "";
 }

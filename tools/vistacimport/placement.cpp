@@ -72,35 +72,51 @@ void CopyInto(char (&field)[N], std::string_view text) {
     field[n] = '\0';
 }
 
-// One end's coordinates: false when the row does not give both, with a
-// note when a field holds something that is no coordinate.
-bool EndOf(const Record& row, const ColumnMap& map, int latColumn, int lonColumn, RowNotes& n, LatLon& end) {
-    std::string_view lat = FieldOf(row, map, latColumn), lon = FieldOf(row, map, lonColumn);
-    bool hasLat = NumberOf(lat, end.lat) && std::fabs(end.lat) <= 90;
-    bool hasLon = NumberOf(lon, end.lon) && std::fabs(end.lon) <= 180;
-    if (!lat.empty() && !hasLat) n.Note(std::string(RunwayColumnNames[latColumn]) + " '" + Ascii(lat, 30) + "' is no latitude");
-    if (!lon.empty() && !hasLon) n.Note(std::string(RunwayColumnNames[lonColumn]) + " '" + Ascii(lon, 30) + "' is no longitude");
-    return hasLat && hasLon;
+// One end's coordinates: false when the row does not give both.
+bool EndOf(const Record& row, const ColumnMap& map, int latColumn, int lonColumn, LatLon& end) {
+    return NumberOf(FieldOf(row, map, latColumn), end.lat) && std::fabs(end.lat) <= 90 &&
+           NumberOf(FieldOf(row, map, lonColumn), end.lon) && std::fabs(end.lon) <= 180;
 }
+
+// Notes on the coordinate fields of an end that hold something that is no
+// coordinate.
+void NoteBadEnd(const Record& row, const ColumnMap& map, int latColumn, int lonColumn, RowNotes& n) {
+    double value = 0;
+    std::string_view lat = FieldOf(row, map, latColumn), lon = FieldOf(row, map, lonColumn);
+    if (!lat.empty() && !(NumberOf(lat, value) && std::fabs(value) <= 90))
+        n.Note(std::string(RunwayColumnNames[latColumn]) + " '" + Ascii(lat, 30) + "' is no latitude");
+    if (!lon.empty() && !(NumberOf(lon, value) && std::fabs(value) <= 180))
+        n.Note(std::string(RunwayColumnNames[lonColumn]) + " '" + Ascii(lon, 30) + "' is no longitude");
+}
+
+}  // namespace
+
+std::string IdWord(const Placed& p) {
+    if (p.idNumber == 0) return "";
+    std::string word = (p.idNumber < 10 ? "0" : "") + std::to_string(p.idNumber);
+    if (p.idSide) word += p.idSide;
+    return word;
+}
+
+namespace {
 
 // The ID word of a numeric designator: the number and a side letter; a
 // note for anything the field cannot hold.
 void PlaceDesignator(std::string_view le, double heading, bool magnetic, RowNotes& n, Placed& p) {
     Designator d = DesignatorOf(le);
-    p.id[0] = '\0';
+    p.idNumber = 0;
+    p.idSide = '\0';
     if (!d.numeric) {
         n.Note("designator '" + Ascii(le, 10) + "' is no number: ID 0");
         return;
     }
-    std::string word = std::to_string(d.number);
-    if (d.number < 10) word = "0" + word;
+    p.idNumber = static_cast<uint8_t>(d.number);    // at most 3 digits; the field keeps the low 8 bits
     std::string_view rest = d.rest;
     if (!rest.empty() && (rest[0] == 'L' || rest[0] == 'R' || rest[0] == 'C')) {
-        word += rest[0];
+        p.idSide = rest[0];
         rest.remove_prefix(1);
     }
-    CopyInto(p.id, word);
-    if (!rest.empty()) n.Note("designator " + Ascii(le, 10) + ": ID " + word + " (a side letter is L, R or C)");
+    if (!rest.empty()) n.Note("designator " + Ascii(le, 10) + ": ID " + IdWord(p) + " (a side letter is L, R or C)");
     if (d.number < 1 || d.number > 36) {
         n.Note("designator " + Ascii(le, 10) + " is no heading (runway numbers run from 01 to 36)");
     } else if (!magnetic && AngleBetween(d.number * 10.0, heading) > DesignatorTolerance) {
@@ -113,33 +129,32 @@ void PlaceDesignator(std::string_view le, double heading, bool magnetic, RowNote
 bool PlaceSize(const Record& row, const ColumnMap& map, double distanceFt, bool fromEnds, RowNotes& n, Placed& p) {
     double length = 0, width = 0;
     bool hasLength = NumberOf(FieldOf(row, map, RLength), length) && length > 0;
-    auto ends = static_cast<int32_t>(std::lround(distanceFt));
+    double feet = length;
+    std::string ends = std::to_string(std::lround(distanceFt));
     if (!hasLength && fromEnds) {
-        p.length = ends;
-        n.Note("no length: Length " + std::to_string(ends) + " written (the ends' distance)");
+        feet = distanceFt;
+        n.Note("no length: Length " + ends + " written (the ends' distance)");
     } else if (!hasLength) {
-        p.length = DefaultLength;
+        feet = DefaultLength;
         n.Note("no length: Length " + std::to_string(DefaultLength) + " written (the record's default)");
     } else if (fromEnds && (distanceFt > length * (1 + LengthTolerance) || distanceFt < length * (1 - LengthTolerance))) {
-        p.length = ends;
+        feet = distanceFt;
         n.Note("length " + Shown(length) + " ft is " + Shown(std::fabs(distanceFt - length) / length * 100) +
-               " % off the ends' distance: Length " + std::to_string(ends) + " written");
-    } else {
-        p.length = static_cast<int32_t>(std::lround(length));
+               " % off the ends' distance: Length " + ends + " written");
     }
-    if (p.length > MaxField16) {
-        n.Note("skipped: a length of " + std::to_string(p.length) + " ft is more than the Length field holds");
+    if (std::lround(feet) > MaxField16) {
+        n.Note("skipped: a length of " + Shown(feet) + " ft is more than the Length field holds");
         return false;
     }
+    p.length = static_cast<int16_t>(std::lround(feet));
     if (!NumberOf(FieldOf(row, map, RWidth), width) || width <= 0) {
-        p.width = DefaultWidth;
+        width = DefaultWidth;
         n.Note("no width: Width " + std::to_string(DefaultWidth) + " written (the record's default)");
-    } else if (width > MaxField16) {
+    } else if (std::lround(width) > MaxField16) {
         n.Note("skipped: a width of " + Shown(width) + " ft is more than the Width field holds");
         return false;
-    } else {
-        p.width = static_cast<int32_t>(std::lround(width));
     }
+    p.width = static_cast<int16_t>(std::lround(width));
     return true;
 }
 
@@ -167,14 +182,14 @@ void PlaceAltitude(const Record& row, const ColumnMap& map, const AirportInfo* a
 }
 
 // A displaced threshold, kept when it is shorter than the runway.
-int32_t ThresholdOf(const Record& row, const ColumnMap& map, int column, const char* end, RowNotes& n, int32_t length) {
+int16_t ThresholdOf(const Record& row, const ColumnMap& map, int column, const char* end, RowNotes& n, int32_t length) {
     double feet = 0;
     if (!NumberOf(FieldOf(row, map, column), feet) || feet <= 0) return 0;
     if (feet >= length) {
         n.Note("displaced threshold of " + Shown(feet) + " ft at the " + end + " end is not shorter than the runway: left out");
         return 0;
     }
-    return static_cast<int32_t>(std::lround(feet));
+    return static_cast<int16_t>(std::lround(feet));
 }
 
 // The surface word, or a note that the record's default stays.
@@ -217,21 +232,24 @@ std::string SkipReason(const Record& row, const ColumnMap& map, const PlaceOptio
 
 }  // namespace
 
-bool RowPoint(const Record& row, const ColumnMap& map, const AirportInfo* airport, LatLon& point) {
-    LatLon le{}, he{};
-    bool hasLe = NumberOf(FieldOf(row, map, RLeLat), le.lat) && NumberOf(FieldOf(row, map, RLeLon), le.lon) &&
-                 std::fabs(le.lat) <= 90 && std::fabs(le.lon) <= 180;
-    bool hasHe = NumberOf(FieldOf(row, map, RHeLat), he.lat) && NumberOf(FieldOf(row, map, RHeLon), he.lon) &&
-                 std::fabs(he.lat) <= 90 && std::fabs(he.lon) <= 180;
-    if (hasLe && hasHe) point = Midpoint(le, he);
-    else if (hasLe || hasHe) point = hasLe ? le : he;
+RowEnds EndsOf(const Record& row, const ColumnMap& map) {
+    RowEnds ends;
+    ends.hasLe = EndOf(row, map, RLeLat, RLeLon, ends.le);
+    ends.hasHe = EndOf(row, map, RHeLat, RHeLon, ends.he);
+    if (ends.hasLe && ends.hasHe) ends.mid = Midpoint(ends.le, ends.he);
+    return ends;
+}
+
+bool RowPoint(const RowEnds& ends, const AirportInfo* airport, LatLon& point) {
+    if (ends.hasLe && ends.hasHe) point = ends.mid;
+    else if (ends.hasLe || ends.hasHe) point = ends.hasLe ? ends.le : ends.he;
     else if (airport && airport->hasPoint) point = {airport->lat, airport->lon};
     else return false;
     return true;
 }
 
-bool PlaceRunway(const Record& row, const ColumnMap& map, const PlaceOptions& options, Notes& notes,
-                 Counts& counts, Placed& p) {
+bool PlaceRunway(const Record& row, const ColumnMap& map, const RowEnds& ends, const PlaceOptions& options,
+                 Notes& notes, Counts& counts, Placed& p) {
     std::string_view ident = FieldOf(row, map, RAirportIdent);
     std::string_view le = FieldOf(row, map, RLeIdent), he = FieldOf(row, map, RHeIdent);
     RowNotes n{notes, row.line, ident, std::string(le) + (he.empty() ? "" : "/" + std::string(he))};
@@ -254,13 +272,15 @@ bool PlaceRunway(const Record& row, const ColumnMap& map, const PlaceOptions& op
     p.line = row.line;
     p.lighted = FieldOf(row, map, RLighted) == "1";
     const AirportInfo* airport = options.airports ? options.airports->Find(ident) : nullptr;
-    LatLon leEnd{}, heEnd{};
-    bool hasLe = EndOf(row, map, RLeLat, RLeLon, n, leEnd), hasHe = EndOf(row, map, RHeLat, RHeLon, n, heEnd);
+    LatLon leEnd = ends.le, heEnd = ends.he;
+    bool hasLe = ends.hasLe, hasHe = ends.hasHe;
+    if (!hasLe) NoteBadEnd(row, map, RLeLat, RLeLon, n);
+    if (!hasHe) NoteBadEnd(row, map, RHeLat, RHeLon, n);
     double distanceFt = 0;
     if (hasLe && hasHe) {
         double metres = DistanceMetres(leEnd, heEnd);
         if (metres < SamePointMetres) return skip("both ends at one point");
-        LatLon mid = Midpoint(leEnd, heEnd);
+        LatLon mid = ends.mid;
         p.lat = mid.lat;
         p.lon = mid.lon;
         p.heading = BearingDegrees(mid, heEnd);

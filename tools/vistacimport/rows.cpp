@@ -33,7 +33,7 @@ std::string MapColumns(const Record& header, const char* const* names, size_t wa
 
 std::string_view FieldOf(const Record& record, const ColumnMap& map, size_t column) {
     size_t at = map.at[column];
-    return at < record.fields.size() ? std::string_view(record.fields[at]) : std::string_view();
+    return at < record.fields.size() ? record.fields[at] : std::string_view();
 }
 
 // A decimal number, blanks around it allowed; false for anything else.

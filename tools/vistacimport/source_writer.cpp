@@ -19,17 +19,26 @@ constexpr double MetresPerDegree = EarthRadiusMetres * 3.14159265358979323846 / 
 constexpr size_t CommentWidth = 76;
 constexpr int ExampleIdWord = 1;
 
-// Appends a number with `decimals` decimals.
-void Append(std::string& out, double value, int decimals) {
-    char text[48];
-    auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    out.append(text, error == std::errc() ? end : text);
-}
-
 void AppendInt(std::string& out, long long value) {
     char text[24];
     auto [end, error] = std::to_chars(text, text + sizeof text, value);
     out.append(text, error == std::errc() ? end : text);
+}
+
+// Appends a number of at least 0 with `decimals` decimals (at most 9),
+// rounded: whole numbers and a fraction of fixed width, which is quicker
+// than a general conversion and gives the same text.
+void Append(std::string& out, double value, int decimals) {
+    long long scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    auto scaled = static_cast<long long>(std::llround(value * static_cast<double>(scale)));
+    AppendInt(out, scaled / scale);
+    if (decimals == 0) return;
+    char digits[10];
+    long long fraction = scaled % scale;
+    for (int i = decimals - 1; i >= 0; --i, fraction /= 10) digits[i] = static_cast<char>('0' + fraction % 10);
+    out += '.';
+    out.append(digits, static_cast<size_t>(decimals));
 }
 
 // A latitude word: decimal degrees and the hemisphere, "47.6100000dN".
@@ -198,8 +207,16 @@ void AppendRunway(std::string& out, const Placed& r) {
     out += "\n  Width ";
     AppendInt(out, r.width);
     out += '\n';
-    if (r.id[0]) out += std::string("  ID ") + r.id + "\n";
-    if (const char* surface = SurfaceWord(r.surface)) out += std::string("  Surface ") + surface + "\n";
+    if (r.idNumber) {
+        out += "  ID ";
+        out += IdWord(r);
+        out += '\n';
+    }
+    if (const char* surface = SurfaceWord(r.surface)) {
+        out += "  Surface ";
+        out += surface;
+        out += '\n';
+    }
     for (auto [feet, end] : {std::pair{r.nearThreshold, rec::NearWord}, std::pair{r.farThreshold, rec::FarWord}})
         if (feet > 0) out += std::string("  DisplacedThreshold ") + end + " " + std::to_string(feet) + "\n";
     if (r.lighted) {
@@ -276,7 +293,7 @@ std::vector<AirportGroup> GroupAirports(const std::vector<Placed>& runways, cons
     for (size_t first = 0; first < runways.size();) {
         size_t last = first + 1;
         while (last < runways.size() && !std::strcmp(runways[last].airport, runways[first].airport)) ++last;
-        AirportGroup g{first, last, CentreOf(runways, first, last), 0, 0, 0, nullptr};
+        AirportGroup g{static_cast<uint32_t>(first), static_cast<uint32_t>(last), CentreOf(runways, first, last), nullptr, 0, 0, 0};
         double reachKm = 0;
         for (size_t i = first; i < last; ++i) {
             double km = (DistanceMetres(g.centre, {runways[i].lat, runways[i].lon}) +
@@ -292,8 +309,8 @@ std::vector<AirportGroup> GroupAirports(const std::vector<Placed>& runways, cons
                           std::to_string(MaxFarRangeKm) + " km written");
             range = MaxFarRangeKm;
         }
-        g.rangeKm = range;
-        g.band = BandOf(g.centre.lat);
+        g.rangeKm = static_cast<int16_t>(range);
+        g.band = static_cast<int16_t>(BandOf(g.centre.lat));
         g.info = options.airports ? options.airports->Find(runways[first].airport) : nullptr;
         groups.push_back(g);
         first = last;

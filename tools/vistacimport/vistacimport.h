@@ -21,9 +21,9 @@ constexpr size_t MaxField = 1 << 16;    // bytes of one field; more is cut, with
 constexpr size_t MaxFields = 256;       // fields of one record; more are dropped, with a note
 
 // One record of a CSV file: its fields and the line it starts on (the
-// header is line 1).
+// header is line 1). The fields are good until the next record is read.
 struct Record {
-    std::vector<std::string> fields;
+    std::vector<std::string_view> fields;
     uint64_t line = 0;
     bool unterminated = false;          // the file ended inside a quoted field
     bool cut = false;                   // a field or the record ran past its limit
@@ -41,9 +41,16 @@ public:
     bool Failed() const { return failed_; }     // the file could not be read
 
 private:
+    bool Fill();
     int Get();
+    void TakePlain(std::string& field, Record& record);
+    const char* LineEnd();
+    bool NextPlain(Record& record);
+    size_t NextQuoted(Record& record);
     std::FILE* file_;
     std::vector<char> buffer_ = std::vector<char>(size_t{1} << 16);
+    std::vector<std::string> owned_;    // the fields of a record read byte by byte
+    std::string scratch_;               // a field past MaxFields
     size_t at_ = 0, held_ = 0;
     uint64_t line_ = 1;
     bool failed_ = false;
@@ -171,24 +178,29 @@ bool PointSelected(const Selection& s, const LatLon* point);
 std::string UpperCase(std::string_view text);
 
 // ---- Placement (placement.cpp) ---------------------------------------------------------
-constexpr size_t IdentSize = 16;        // an airport ident and its NUL
+constexpr size_t IdentSize = 12;        // an airport ident and its NUL
 constexpr size_t DesignatorSize = 8;    // a runway end's designator and its NUL
 
-// A runway as the source places it.
+// A runway as the source places it, small: the world's runways are all
+// held at once.
 struct Placed {
+    double lat, lon;                    // the centre
+    uint64_t line;
+    double heading;                     // true, or magnetic from the designator
+    int32_t altitudeFt;
     char airport[IdentSize];
     char le[DesignatorSize], he[DesignatorSize];
-    char id[DesignatorSize];            // the ID sub-statement's word; "" = 0
-    uint64_t line;
-    double lat, lon;                    // the centre
-    double heading;                     // true, or magnetic from the designator
+    int16_t length, width;              // feet
+    int16_t nearThreshold, farThreshold;
+    int8_t surface;                     // UnknownSurface: none written
+    uint8_t idNumber;                   // the ID word's number; 0: none written
+    char idSide;                        // its side letter, or 0
     bool magnetic;                      // placed by --approximate
     bool lighted;
-    int8_t surface;                     // UnknownSurface: none written
-    int32_t altitudeFt;
-    int32_t length, width;              // feet
-    int32_t nearThreshold, farThreshold;
 };
+
+// The ID sub-statement's word of a runway ("09L"), "" for none.
+std::string IdWord(const Placed& p);
 
 // What placing needs beyond the row.
 struct PlaceOptions {
@@ -202,13 +214,22 @@ struct Counts {
     uint64_t rows = 0, selected = 0, placed = 0, skipped = 0, corrected = 0, duplicates = 0;
 };
 
+// The coordinates of a row's two ends, read once for the selection and
+// the placing.
+struct RowEnds {
+    LatLon le{}, he{};
+    LatLon mid{};                       // when it has both
+    bool hasLe = false, hasHe = false;
+};
+RowEnds EndsOf(const Record& row, const ColumnMap& map);
+
 // Places the runway of one selected row, or says why not (a note); false
 // when it is skipped.
-bool PlaceRunway(const Record& row, const ColumnMap& map, const PlaceOptions& options, Notes& notes,
-                 Counts& counts, Placed& placed);
+bool PlaceRunway(const Record& row, const ColumnMap& map, const RowEnds& ends, const PlaceOptions& options,
+                 Notes& notes, Counts& counts, Placed& placed);
 // The midpoint of a row's ends, the one end it has, or the airport's point;
 // false when it has none of them.
-bool RowPoint(const Record& row, const ColumnMap& map, const AirportInfo* airport, LatLon& point);
+bool RowPoint(const RowEnds& ends, const AirportInfo* airport, LatLon& point);
 // Keeps one runway of each airport and designator pair, sorted by airport
 // and line; a note for each one dropped.
 void DropDuplicates(std::vector<Placed>& runways, Notes& notes, Counts& counts);
@@ -216,12 +237,12 @@ void DropDuplicates(std::vector<Placed>& runways, Notes& notes, Counts& counts);
 // ---- The source (source_writer.cpp) ------------------------------------------------------
 // An airport of the source: its runways [first, last) in the sorted list.
 struct AirportGroup {
-    size_t first, last;
+    uint32_t first, last;
     LatLon centre;
-    int rangeKm;
-    int band;                           // the whole degree south of its centre
-    int32_t longest;
     const AirportInfo* info;            // null without the airport file
+    int16_t rangeKm;
+    int16_t band;                       // the whole degree south of its centre
+    int16_t longest;
 };
 
 struct SourceOptions {
