@@ -631,6 +631,11 @@ TEST(ImportShared, TheWorldCompilesReadsBackAndMaps) {
     std::string notes, console;
     std::string folder = ImportWorld(notes, console);
     EXPECT_TRUE(console.ends_with("Normal Compiler Stop")) << console.substr(0, 2000);
+    std::string text = Text(ReadFile(folder + "/world.vsc"));
+    // The South Pole's runway, and every longitude but the Atlantic's widest gap between runways.
+    EXPECT_NE(text.find("\n; (MinEast is east of MaxEast: the bounds run east from it across the 180th meridian)\n"
+                        "MaxNorth 82.6253395dN\nMinNorth 90.0000000dS\nMaxEast 34.7855320dW\nMinEast 31.2395528dW\n"),
+              std::string::npos);
     std::set<std::string> noted;
     static const std::regex noteLine(R"(:(\d+): )");
     std::istringstream noteLines(notes);
@@ -705,4 +710,52 @@ TEST(ImportSelection, AnInputIsNeverTheOutput) {
     EXPECT_EQ(run.err, "vistacimport: link.vsc is runways.csv itself; nothing is written\n");
     EXPECT_EQ(Text(ReadFile(folder + "/runways.csv")), csv);
     EXPECT_EQ(FolderNames(folder), std::vector<std::string>({"link.vsc", "runways.csv"}));
+}
+
+// The header's bounds: the runways with 0.1 degree around them, across the
+// 180th meridian as one arc, clamped at the pole. (The whole circle of
+// longitude is the world's, below.)
+TEST(ImportSource, TheBoundsCoverTheRunwaysAcrossTheMeridianAndUpToThePole) {
+    auto at = [](const char* ident, double lat, double lon) {
+        Row r;
+        r.airport = ident;
+        r.leLat = r.heLat = std::to_string(lat);
+        r.leLon = std::to_string(lon);
+        r.heLon = std::to_string(lon + 0.025);
+        r.length = "";
+        return r.Csv();
+    };
+    struct Case {
+        const char* name;
+        std::string rows;
+        std::string bounds;
+    };
+    const Case cases[] = {
+        {"across the meridian", at("AAAA", -20, 179.95) + at("BBBB", -20.5, -179.99),
+         "MaxNorth 19.8882547dS\nMinNorth 20.6117092dS\nMaxEast 179.8649996dW\nMinEast 179.8500004dE\n"},
+        {"at the pole", at("CCCC", 89.97, 10),
+         "MaxNorth 90.0000000dN\nMinNorth 89.8699931dN\nMaxEast 10.1131853dE\nMinEast 9.9118147dE\n"},
+        {"the smallest arc, the long way over the meridian",
+         at("DDDD", 0, 0) + at("EEEE", 0, 90) + at("FFFF", 0, 179.9) + at("GGGG", 0, -90),
+         "MaxNorth 0.1124995dN\nMinNorth 0.1124995dS\nMaxEast 179.9750005dW\nMinEast 90.0999995dW\n"},
+    };
+    for (const Case& c : cases) {
+        Import run = RunImport(Header + c.rows, "-q --bbox -180 -90 180 90");
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.err;
+        size_t from = run.source.find("MaxNorth");
+        EXPECT_EQ(run.source.substr(from, run.source.find("\n\n", from) + 1 - from), c.bounds) << c.name;
+        ProgramRun compiled = CompileWarned(run.folder, "out.vsc", "out.bgl");
+        EXPECT_EQ(compiled.output, "\rNormal Compiler Stop") << c.name;
+    }
+}
+
+// A source that cannot be written is an error, and no temporary file stays.
+TEST(ImportSelection, AFailedWriteIsAnError) {
+    std::string folder = FreshFolder("full");
+    WriteText(folder + "/runways.csv", Header + Row{}.Csv());
+    SplitRun run = RunSplit("cd " + Quote(folder) + " && " + Quote(ProgramPath("vistacimport")) +
+                            " runways.csv --ident TEST /dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vistacimport: /dev/full cannot be written; it is left as it was\n");
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>({"runways.csv"}));
 }

@@ -68,7 +68,7 @@ bool IsHelipad(std::string_view le) {
 template <size_t N>
 void CopyInto(char (&field)[N], std::string_view text) {
     size_t n = std::min(text.size(), N - 1);
-    std::memcpy(field, text.data(), n);
+    if (n > 0) std::memcpy(field, text.data(), n);  // an empty field may have no data at all
     field[n] = '\0';
 }
 

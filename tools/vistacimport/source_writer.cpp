@@ -18,6 +18,7 @@ constexpr double BoundMargin = 0.1;     // degrees around what is placed
 constexpr double MetresPerDegree = EarthRadiusMetres * 3.14159265358979323846 / 180;
 constexpr size_t CommentWidth = 76;
 constexpr int ExampleIdWord = 1;
+constexpr size_t MaxRunwaysPerJump = 1000;  // 64 bytes each: a jump reaches 65535 bytes
 
 void AppendInt(std::string& out, long long value) {
     char text[24];
@@ -148,6 +149,8 @@ void AppendHead(std::string& out, const std::vector<Placed>& runways, const std:
     out += b.everyLongitude ? "; the bounds: every latitude the runways reach, with a margin of 0.1 degree, and\n"
                               "; every longitude: from 180 W to just short of 180 E, as both ends are one value\n"
                             : "; the bounds: the runways with a margin of 0.1 degree\n";
+    if (!b.everyLongitude && b.west > b.east)
+        out += "; (MinEast is east of MaxEast: the bounds run east from it across the 180th meridian)\n";
     out += "MaxNorth ";
     AppendLat(out, b.north);
     out += "\nMinNorth ";
@@ -291,8 +294,10 @@ LatLon CentreOf(const std::vector<Placed>& runways, size_t first, size_t last) {
 std::vector<AirportGroup> GroupAirports(const std::vector<Placed>& runways, const SourceOptions& options, Notes& notes) {
     std::vector<AirportGroup> groups;
     for (size_t first = 0; first < runways.size();) {
-        size_t last = first + 1;
-        while (last < runways.size() && !std::strcmp(runways[last].airport, runways[first].airport)) ++last;
+        size_t last = first + 1;                // an airport of more runways than one jump spans is split
+        while (last < runways.size() && last - first < MaxRunwaysPerJump &&
+               !std::strcmp(runways[last].airport, runways[first].airport))
+            ++last;
         AirportGroup g{static_cast<uint32_t>(first), static_cast<uint32_t>(last), CentreOf(runways, first, last), nullptr, 0, 0, 0};
         double reachKm = 0;
         for (size_t i = first; i < last; ++i) {
