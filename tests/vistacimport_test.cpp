@@ -86,11 +86,11 @@ std::string RunwayLines(const std::string& source, const std::string& from = "Ru
 }
 
 // The summary line of a run that wrote `runways` runways at `airports` airports.
-std::string Summary(int runways, int airports, int rows, int selected, int skipped, int corrected) {
+std::string Summary(int runways, int airports, int rows, int selected, int skipped, int noted) {
     return "vistacimport: " + std::to_string(runways) + " runways at " + std::to_string(airports) +
            " airports written to out.vsc (" + std::to_string(rows) + " rows read, " + std::to_string(selected) +
-           " selected, " + std::to_string(skipped) + " skipped, " + std::to_string(corrected) +
-           " corrected; the notes above say why)\n";
+           " selected, " + std::to_string(skipped) + " skipped, " + std::to_string(noted) +
+           " placed with a note; the notes above say what and why)\n";
 }
 
 // Compiles a source with -W in its folder; the console.
@@ -682,7 +682,7 @@ TEST(ImportExample, SeattleIsWhatTheImporterWritesAndCompilesCleanly) {
                             " --ident KSEA,KBFI,KRNT,KPAE,KPWT,W10 " + Quote(folder + "/seattle.vsc"));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "vistacimport: 10 runways at 6 airports written to " + folder +
-                           "/seattle.vsc (13 rows read, 13 selected, 3 skipped, 3 corrected)\n");
+                           "/seattle.vsc (13 rows read, 13 selected, 3 skipped, 3 placed with a note)\n");
     EXPECT_TRUE(ReadFile(folder + "/seattle.vsc") == ReadFile(examples + "/seattle.vsc"))
         << "examples/seattle.vsc is not what the importer writes: make it again with\n"
            "(cd examples && ../build/vistacimport -q seattle-runways.csv --ident KSEA,KBFI,KRNT,KPAE,KPWT,W10 seattle.vsc)";

@@ -78,6 +78,12 @@ struct Command {
 
 void Tell(const std::string& text) { std::fputs(("vistacimport: " + text + "\n").c_str(), stderr); }
 
+// Tells why the run fails; its exit status.
+int Fail(const std::string& text) {
+    Tell(text);
+    return 1;
+}
+
 // Adds each comma-separated choice of `value`, upper case; false when one is empty.
 bool AddChoices(const char* value, std::vector<std::string>& choices) {
     std::string_view rest(value);
@@ -233,8 +239,8 @@ std::string ReadRunways(std::FILE* file, const Command& c, Notes& notes, Reading
 std::string Summary(const Command& c, const Reading& r, size_t airports) {
     return std::to_string(r.runways.size()) + " runways at " + std::to_string(airports) + " airports written to " +
            c.output + " (" + std::to_string(r.counts.rows) + " rows read, " + std::to_string(r.counts.selected) +
-           " selected, " + std::to_string(r.counts.skipped) + " skipped, " + std::to_string(r.counts.corrected) +
-           " corrected" + (c.quiet ? ")" : "; the notes above say why)");
+           " selected, " + std::to_string(r.counts.skipped) + " skipped, " + std::to_string(r.counts.noted) +
+           " placed with a note" + (c.quiet ? ")" : "; the notes above say what and why)");
 }
 
 // Writes the source through a temporary file; false with the message.
@@ -271,20 +277,20 @@ int Run(const Command& c) {
     Command command = c;
     if (airportFile.file) {
         std::string problem = ReadAirports(airportFile.file, airports);
-        if (!problem.empty()) return Tell(c.airports + " " + problem), 1;
+        if (!problem.empty()) return Fail(c.airports + " " + problem);
         command.place.airports = &airports;
     }
     Notes notes(c.runways, c.quiet, stderr);
     Reading reading;
     std::string problem = ReadRunways(runways.file, command, notes, reading);
-    if (!problem.empty()) return Tell(c.runways + " " + problem), 1;
+    if (!problem.empty()) return Fail(c.runways + " " + problem);
     for (size_t i = 0; i < c.selection.idents.size(); ++i)
         if (!reading.identMatched[i]) notes.Say("no row of " + c.runways + " is airport " + c.selection.idents[i]);
-    if (reading.counts.selected == 0) return Tell("the selection matches no row of " + c.runways + "; nothing is written"), 1;
+    if (reading.counts.selected == 0) return Fail("the selection matches no row of " + c.runways + "; nothing is written");
     DropDuplicates(reading.runways, notes, reading.counts);
     if (reading.runways.empty())
-        return Tell("no runway of the selection can be placed (" + std::to_string(reading.counts.skipped) +
-                    " rows skipped); nothing is written"), 1;
+        return Fail("no runway of the selection can be placed (" + std::to_string(reading.counts.skipped) +
+                    " rows skipped); nothing is written");
     SourceOptions options;
     options.csvName = c.runways.substr(SafeFiles::FolderOf(c.runways).size());
     options.rangeKm = c.rangeKm;

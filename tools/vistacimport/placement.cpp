@@ -248,23 +248,55 @@ bool RowPoint(const RowEnds& ends, const AirportInfo* airport, LatLon& point) {
     return true;
 }
 
+namespace {
+
+// Places a runway at the great-circle midpoint of its ends with its bearing
+// there; false (with the reason) when the ends are one point.
+bool PlaceAtEnds(const Record& row, const ColumnMap& map, const RowEnds& ends, RowNotes& n, Placed& p,
+                 double& distanceFt, std::string& reason) {
+    double metres = DistanceMetres(ends.le, ends.he);
+    if (metres < SamePointMetres) {
+        reason = "both ends at one point";
+        return false;
+    }
+    p.lat = ends.mid.lat;
+    p.lon = ends.mid.lon;
+    p.heading = BearingDegrees(ends.mid, ends.he);
+    distanceFt = metres / MetresPerFoot;
+    double table = 0;
+    if (NumberOf(FieldOf(row, map, RLeHeading), table) && AngleBetween(table, p.heading) > HeadingTolerance)
+        n.Note("the table's heading " + Shown(table, 1) + " is " + Shown(AngleBetween(table, p.heading), 1) +
+               " degrees from the ends' bearing: " + Shown(p.heading, 2) + " written");
+    return true;
+}
+
+// Why a row without both ends is not placed.
+std::string MissingEnds(const RowEnds& ends, const PlaceOptions& options) {
+    std::string which = ends.hasLe ? "the he end has no coordinates"
+                        : ends.hasHe ? "the le end has no coordinates" : "no end coordinates";
+    if (!options.approximate) return which;
+    return which + (options.airports ? " and the airport file gives no point" : " (--approximate needs --airports)");
+}
+
+// Notes on a row whose record is not whole.
+void NoteRecord(const Record& row, const ColumnMap& map, RowNotes& n) {
+    if (row.fields.size() < map.count)
+        n.Note("the row has " + std::to_string(row.fields.size()) + " of the header's " + std::to_string(map.count) +
+               " fields; the missing ones are taken as empty");
+    if (row.cut)
+        n.Note("a field longer than " + std::to_string(MaxField) + " bytes or more than " + std::to_string(MaxFields) +
+               " fields: cut");
+}
+
+}  // namespace
+
 bool PlaceRunway(const Record& row, const ColumnMap& map, const RowEnds& ends, const PlaceOptions& options,
                  Notes& notes, Counts& counts, Placed& p) {
     std::string_view ident = FieldOf(row, map, RAirportIdent);
     std::string_view le = FieldOf(row, map, RLeIdent), he = FieldOf(row, map, RHeIdent);
     RowNotes n{notes, row.line, ident, std::string(le) + (he.empty() ? "" : "/" + std::string(he))};
-    auto skip = [&](const std::string& reason) {
-        n.Note("skipped: " + reason);
-        ++counts.skipped;
-        return false;
-    };
-    if (row.fields.size() < map.count)
-        n.Note("the row has " + std::to_string(row.fields.size()) + " of the header's " + std::to_string(map.count) +
-               " fields; the missing ones are taken as empty");
-    if (row.cut) n.Note("a field longer than " + std::to_string(MaxField) + " bytes or more than " +
-                        std::to_string(MaxFields) + " fields: cut");
+    NoteRecord(row, map, n);
     std::string reason = SkipReason(row, map, options, ident);
-    if (!reason.empty()) return skip(reason);
     p = Placed{};
     CopyInto(p.airport, ident);
     CopyInto(p.le, le);
@@ -272,39 +304,32 @@ bool PlaceRunway(const Record& row, const ColumnMap& map, const RowEnds& ends, c
     p.line = row.line;
     p.lighted = FieldOf(row, map, RLighted) == "1";
     const AirportInfo* airport = options.airports ? options.airports->Find(ident) : nullptr;
-    LatLon leEnd = ends.le, heEnd = ends.he;
-    bool hasLe = ends.hasLe, hasHe = ends.hasHe;
-    if (!hasLe) NoteBadEnd(row, map, RLeLat, RLeLon, n);
-    if (!hasHe) NoteBadEnd(row, map, RHeLat, RHeLon, n);
+    if (reason.empty() && !ends.hasLe) NoteBadEnd(row, map, RLeLat, RLeLon, n);
+    if (reason.empty() && !ends.hasHe) NoteBadEnd(row, map, RHeLat, RHeLon, n);
     double distanceFt = 0;
-    if (hasLe && hasHe) {
-        double metres = DistanceMetres(leEnd, heEnd);
-        if (metres < SamePointMetres) return skip("both ends at one point");
-        LatLon mid = ends.mid;
-        p.lat = mid.lat;
-        p.lon = mid.lon;
-        p.heading = BearingDegrees(mid, heEnd);
-        distanceFt = metres / MetresPerFoot;
-        double table = 0;
-        if (NumberOf(FieldOf(row, map, RLeHeading), table) && AngleBetween(table, p.heading) > HeadingTolerance)
-            n.Note("the table's heading " + Shown(table, 1) + " is " + Shown(AngleBetween(table, p.heading), 1) +
-                   " degrees from the ends' bearing: " + Shown(p.heading, 2) + " written");
+    bool fromEnds = ends.hasLe && ends.hasHe;
+    bool placed = false;
+    if (!reason.empty()) {
+        // not placed at all
+    } else if (fromEnds) {
+        placed = PlaceAtEnds(row, map, ends, n, p, distanceFt, reason);
     } else if (options.approximate && airport && airport->hasPoint) {
-        if (!PlaceApproximately(le, *airport, n, p)) return ++counts.skipped, false;
+        placed = PlaceApproximately(le, *airport, n, p);
     } else {
-        std::string which = hasLe ? "the he end has no coordinates" : hasHe ? "the le end has no coordinates"
-                                                                             : "no end coordinates";
-        if (!options.approximate) return skip(which);
-        return skip(which + (options.airports ? " and the airport file gives no point" : " (--approximate needs --airports)"));
+        reason = MissingEnds(ends, options);
     }
-    if (!PlaceSize(row, map, distanceFt, hasLe && hasHe, n, p)) return ++counts.skipped, false;
+    if (!reason.empty()) n.Note("skipped: " + reason);
+    if (!placed || !PlaceSize(row, map, distanceFt, fromEnds, n, p)) {
+        ++counts.skipped;
+        return false;
+    }
     PlaceAltitude(row, map, airport, n, p);
     PlaceDesignator(le, p.heading, p.magnetic, n, p);
     PlaceSurface(FieldOf(row, map, RSurface), n, p);
     p.nearThreshold = ThresholdOf(row, map, RLeDisplaced, "le", n, p.length);
     p.farThreshold = ThresholdOf(row, map, RHeDisplaced, "he", n, p.length);
     ++counts.placed;
-    if (n.noted) ++counts.corrected;
+    if (n.noted) ++counts.noted;
     return true;
 }
 
