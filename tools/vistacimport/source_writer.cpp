@@ -17,9 +17,10 @@ namespace {
 constexpr double BoundMargin = 0.1;     // degrees around what is placed
 constexpr double MetresPerDegree = EarthRadiusMetres * 3.14159265358979323846 / 180;
 constexpr size_t CommentWidth = 76;
-constexpr int ExampleIdWord = 1;
+constexpr int HeaderId = 1;              // the ID statement's word; an author may change it
 constexpr size_t MaxRunwaysPerJump = 1000;  // 64 bytes each: a jump reaches 65535 bytes
 
+// Appends a whole number.
 void AppendInt(std::string& out, long long value) {
     char text[24];
     auto [end, error] = std::to_chars(text, text + sizeof text, value);
@@ -27,8 +28,8 @@ void AppendInt(std::string& out, long long value) {
 }
 
 // Appends a number of at least 0 with `decimals` decimals (at most 9),
-// rounded: whole numbers and a fraction of fixed width, which is quicker
-// than a general conversion and gives the same text.
+// rounded half away from zero: the whole part and a fraction of fixed
+// width, quicker than a general conversion.
 void Append(std::string& out, double value, int decimals) {
     long long scale = 1;
     for (int i = 0; i < decimals; ++i) scale *= 10;
@@ -48,6 +49,7 @@ void AppendLat(std::string& out, double lat) {
     out += lat < 0 ? "dS" : "dN";
 }
 
+// A longitude word, "122.3100000dW".
 void AppendLon(std::string& out, double lon) {
     Append(out, std::fabs(lon), 7);
     out += lon < 0 ? "dW" : "dE";
@@ -145,7 +147,7 @@ void AppendHead(std::string& out, const std::vector<Placed>& runways, const std:
     out += ";   vistacimport " + Ascii(options.commandLine, 900) + "\n";
     out += "; " + std::to_string(runways.size()) + " runways at " + std::to_string(groups.size()) +
            " airports; the rows it did not import as they stand are named in its notes.\n\n";
-    out += "ID " + std::to_string(ExampleIdWord) + "\n";
+    out += "ID " + std::to_string(HeaderId) + "\n";
     out += b.everyLongitude ? "; the bounds: every latitude the runways reach, with a margin of 0.1 degree, and\n"
                               "; every longitude: from 180 W to just short of 180 E, as both ends are one value\n"
                             : "; the bounds: the runways with a margin of 0.1 degree\n";
