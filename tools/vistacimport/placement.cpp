@@ -349,7 +349,6 @@ void DropDuplicates(std::vector<Placed>& runways, Notes& notes, Counts& counts) 
             notes.Row(r.line, r.airport, std::string(r.le) + "/" + r.he,
                       "skipped: the same runway as line " + std::to_string(same->line));
             --counts.placed;
-            ++counts.duplicates;
             ++counts.skipped;
             continue;
         }

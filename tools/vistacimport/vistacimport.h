@@ -211,7 +211,7 @@ struct PlaceOptions {
 
 // The row counts the summary gives.
 struct Counts {
-    uint64_t rows = 0, selected = 0, placed = 0, skipped = 0, noted = 0, duplicates = 0;
+    uint64_t rows = 0, selected = 0, placed = 0, skipped = 0, noted = 0;
 };
 
 // The coordinates of a row's two ends, read once for the selection and
