@@ -35,6 +35,7 @@ struct Valued {
     Joined joined;
     std::function<bool(const char* value)> take;  // takes a value; false when it refuses it
     const char* needs;                  // what is said when the value is missing or refused
+    int values = 1;                     // words it takes; past the first, each is the next word
 };
 
 // The words of a command line, read.
@@ -100,7 +101,12 @@ inline Words Read(int argc, const char* const* argv, std::initializer_list<Flag>
             // set, nothing more to read
         } else if (const Valued* option = ValuedOption(word, valued)) {
             const char* value = ValueOf(*option, argc, argv, i);
-            if ((!value || !option->take(value)) && first) words.needs = option->needs;
+            bool taken = value && option->take(value);
+            for (int more = 1; more < option->values; ++more) {
+                value = i + 1 < argc ? argv[++i] : nullptr;
+                taken = value && option->take(value) && taken;
+            }
+            if (!taken && first) words.needs = option->needs;
         } else if (first) {
             words.unknown = word;
         }

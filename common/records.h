@@ -713,9 +713,11 @@ inline constexpr const char* CenterLineWord = "CenterLine";
 inline constexpr WordCode ThresholdLightWords[] = {{"On", 1}, {"Off", 0}};
 constexpr uint8_t ReilBit = 0x40;       // ReilWord as the fourth word of ThresholdLights
 inline constexpr const char* ReilWord = "REIL";
+// "none" is the documented word of code 0, which any word the table lacks
+// writes too.
 inline constexpr WordCode ApproachLightWords[] = {
     {"flash", 1}, {"MALSF", 2}, {"MALSR", 3}, {"ALSF-1", 6},
-    {"ALSF-2", 7}, {"running", 8}, {"09", 9}, {"ICAO3", 10},
+    {"ALSF-2", 7}, {"running", 8}, {"09", 9}, {"ICAO3", 10}, {"none", 0},
 };
 inline constexpr const char* NearWord = "Near";   // any other end word is the far end
 inline constexpr const char* FarWord = "Far";
@@ -729,7 +731,7 @@ enum class RunwayValue {
     Surface,                            // SurfaceWords
     Threshold,                          // two 16-bit numbers, the second optional
     ThresholdLights,                    // ThresholdLightWords, REIL
-    ApproachLights,                     // ApproachLightWords, 0 for any other word
+    ApproachLights,                     // ApproachLightWords, 0 (none) for any other word
     Slope,                              // an angle
 };
 

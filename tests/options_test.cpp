@@ -253,7 +253,7 @@ TEST(CompilerWarnings, EachTrapGivesItsWarning) {
          "6 Surface : unknown word Cheese, not one of Mud Concrete Asphalt Grass\n"
          "7 EdgeLight : unknown word MIRL, not one of HIRL On Off\n"
          "8 ThresholdLights : unknown word near, not one of Near Far\n"
-         "9 ApproachLights : unknown word SSALR, not one of flash MALSF MALSR ALSF-1 ALSF-2 running 09 ICAO3\n"},
+         "9 ApproachLights : unknown word SSALR, not one of flash MALSF MALSR ALSF-1 ALSF-2 running 09 ICAO3 none\n"},
         {"last line without a line feed", "ID 5\nMinEast 122d30mW",
          "2 the last line has no line feed and is not compiled\n"},
         {"only line, indented, without a line feed", " \tID 5", "1 the last line has no line feed and is not compiled\n"},
@@ -264,6 +264,9 @@ TEST(CompilerWarnings, EachTrapGivesItsWarning) {
         {"last line a comment", "ID 5\n; no line feed", ""},
         {"last line text after a carriage return", "ID 5\n\rMinEast 122d30mW", ""},
         {"last line ended", "ID 5\nMinEast 122d30mW\n", ""},
+        {"runway words the importer writes", object("Runway 0dN 0dE 0 0\nApproachLights Near none\nApproachLights Far none\n"
+                                                   "EdgeLight Off\nThresholdLights Near Off\nStrobes Far 0\n/\n"),
+         ""},
         {"far jump ranges", object("FarJump 0dN 0dE 25 :a\nFarJump 0dN 0dE -4 :a\nFarJump 0dN 0dE 24 :a\n:a\n"),
          "5 FarJump range 25 km is odd : the record holds half of it, 24 km in all\n"
          "6 FarJump range -4 km is negative\n"},

@@ -107,6 +107,7 @@ TEST(Runway, SubStatementsPatchTheirField) {
         {"ApproachLights Near running\n", 41, "08"},
         {"ApproachLights Near 09\n", 41, "09"},
         {"ApproachLights Near ICAO3\n", 41, "0A"},
+        {"ApproachLights Near none\n", 41, "00"},
         {"ApproachLights Near SSALR\n", 41, "00"},
         {"ApproachLights Near malsf\n", 41, "00"},
         {"ApproachLights Far MALSF\nApproachLights Far 9\n", 53, "00"},

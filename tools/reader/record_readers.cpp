@@ -446,8 +446,7 @@ void AddRunwayField(const RecordView& r, Statement& s, const RunwayFieldAt& at) 
             return line({onOff}, standard);
         }
         case rec::RunwayValue::ApproachLights: {
-            // Any other word writes 0, which the listing calls "none".
-            const char* approach = r.U8(offset) == 0 ? "none" : WordOf(rec::ApproachLightWords, r.U8(offset));
+            const char* approach = WordOf(rec::ApproachLightWords, r.U8(offset));   // 0 is "none"
             if (!approach) SetProblem(s, "approach lights code " + std::to_string(r.U8(offset)) + " has no word");
             return line({approach ? approach : "?"}, standard);
         }

@@ -18,7 +18,7 @@ syn case match
 syn match vistacNumber "\%(^\|[ \t]\)\zs[-+]\=\d\+\%(\.\d*\)\=\ze\%([ \t]\|$\)"
 syn match vistacPosition "\%(^\|[ \t]\)\zs[0-9.]\+[dmsf][0-9.dmsfNSEW]*\ze\%([ \t]\|$\)"
 syn match vistacTagName "\%([ \t]\)\zs:[^ \t]\+"
-syn match vistacWord "\%([ \t]\)\zs\%(auto\|-auto\|Near\|Far\|HIRL\|On\|Off\|CenterLine\|Mud\|Concrete\|Asphalt\|Grass\|REIL\|flash\|MALSF\|MALSR\|ALSF-1\|ALSF-2\|running\|ICAO3\)\ze\%([ \t]\|$\)"
+syn match vistacWord "\%([ \t]\)\zs\%(auto\|-auto\|Near\|Far\|HIRL\|On\|Off\|CenterLine\|Mud\|Concrete\|Asphalt\|Grass\|REIL\|flash\|MALSF\|MALSR\|ALSF-1\|ALSF-2\|running\|ICAO3\|none\)\ze\%([ \t]\|$\)"
 syn match vistacComment "\%(^\|[ \t]\)\zs;.*$" contains=@Spell
 
 " The first word of a line: a statement, ':' that opens an object, a jump
