@@ -18,6 +18,7 @@ std::string* DiagnosticSink = nullptr;  // set while diagnostics are captured
 long ErrorCount = 0;                    // error lines printed in this run
 long WarningCount = 0;                  // warning lines printed in this run
 bool ConsoleLost = false;               // standard output could not be written
+std::vector<ConsoleMessage>* MessageSink = nullptr;   // set while messages are collected
 
 namespace {
 
@@ -114,11 +115,16 @@ void SayList(const char* format, va_list args) {
 void Diagnostic(const char* file, int32_t line, const char* severity, const char* text) {
     std::string diagnostic = file;
     if (line > 0) diagnostic += ":" + std::to_string(line);
-    diagnostic = diagnostic + ": " + severity + ": " + text + "\n";
+    diagnostic = diagnostic + ": " + severity + ": " + text + " [" + MessageCode(severity[0] == 'w' ? 'W' : 'E', text) + "]\n";
     if (DiagnosticSink)
         *DiagnosticSink += diagnostic;
     else
         std::fwrite(diagnostic.data(), 1, diagnostic.size(), stderr);
+}
+
+// Keeps an error or warning for the caller that collects them.
+void Collect(int32_t line, char kind, const char* text) {
+    if (MessageSink) MessageSink->push_back({line, kind, MessageCode(kind, text), text});
 }
 
 // Prints "\rError at Line <line> : <text>\r\n" and counts it.
@@ -126,6 +132,7 @@ void ErrorList(int32_t line, const char* format, va_list args) {
     char text[3 * LineSize];
     Format(text, sizeof text, format, args);
     ErrorCount += 1;
+    Collect(line, 'E', text);
     if (Options.gnuDiagnostics) return Diagnostic(SourceName.c_str(), line, "error", text);
     Say("\rError at Line %ld : %s\r\n", static_cast<long>(line), text);
 }
@@ -182,6 +189,7 @@ void EchoJumpTag(const char* tag) {
 
 void FileError(const char* lead, const char* file, const char* text) {
     ErrorCount += 1;
+    Collect(0, 'E', text);
     if (Options.gnuDiagnostics) return Diagnostic(file, 0, "error", text);
     Say("%s%s %s", lead, file, text);
 }
@@ -189,6 +197,7 @@ void FileError(const char* lead, const char* file, const char* text) {
 // "\rWarning at Line <LineNum> : <text>\r\n", or its diagnostic line.
 void WarningLine(const char* text) {
     WarningCount += 1;
+    Collect(LineNum, 'W', text);
     if (Options.gnuDiagnostics) return Diagnostic(SourceName.c_str(), LineNum, "warning", text);
     Say("\rWarning at Line %ld : %s\r\n", static_cast<long>(LineNum), text);
 }

@@ -226,11 +226,18 @@ bool SayEnd() {
 // that printed no error (nor, with --warnings-as-errors, a warning) and
 // stopped normally. The target is replaced only when the run reached its
 // end message and every byte landed.
+int CompileOpened(std::FILE* in, const char* source, const char* target);
+
 int Compile(const char* source, const char* target) {
     ResetCompiler();
     SourceName = source;
     std::FILE* in = OpenSource(source);
     if (!in) return 1;
+    return CompileOpened(in, source, target);
+}
+
+// The same from a source already open, which it closes.
+int CompileOpened(std::FILE* in, const char* source, const char* target) {
     if (!StartTarget(source, target)) {
         std::fclose(in);
         return 1;
@@ -245,6 +252,10 @@ int Compile(const char* source, const char* target) {
         return 1;
     }
     bool normal = SayEnd();
+    if (Options.replaceOnlyClean && !(normal && ErrorCount == 0)) {
+        AbandonOutput();
+        return 1;
+    }
     if (!CloseOutput()) {
         FileError("\r\n", Options.check ? "scratch file" : target, "Write Error.");
         return 1;
@@ -284,6 +295,32 @@ CompileResult CompileFile(const std::string& source, const std::string& target, 
     result.status = Compile(source.c_str(), target.c_str());
     ConsoleSink = nullptr;
     DiagnosticSink = nullptr;
+    Options = CompileOptions();
+    return result;
+}
+
+CompileResult CompileMemory(const std::string& name, std::string_view text, const CompileOptions& options,
+                            std::vector<ConsoleMessage>* messages) {
+    CompileResult result;
+    Options = options;
+    Options.check = true;
+    ConsoleSink = &result.console;
+    DiagnosticSink = &result.diagnostics;
+    MessageSink = messages;
+    ResetCompiler();
+    SourceName = name;
+    static char nothing[1];             // an empty source is still a stream
+    std::FILE* in = text.empty() ? ::fmemopen(nothing, 1, "r") : ::fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (in && text.empty()) std::fgetc(in);   // read the one byte: at the end
+    if (!in) {
+        FileError("\r\n", name.c_str(), "Read Error.");
+        result.status = 1;
+    } else {
+        result.status = CompileOpened(in, name.c_str(), "");
+    }
+    ConsoleSink = nullptr;
+    DiagnosticSink = nullptr;
+    MessageSink = nullptr;
     Options = CompileOptions();
     return result;
 }

@@ -231,8 +231,9 @@ TEST(Editors, VimReadsTheConsoleLinesAndTheGnuDiagnostics) {
     struct Case {
         std::string file, expected;
     } cases[] = {
-        {messages.console, "5\tW\t" + Warning + "\t\n6\tE\t" + Error + "\t\n"},   // no file: the current one
-        {messages.gnu, "5\tw\t" + Warning + "\tfaulty.vsc\n6\te\t" + Error + "\tfaulty.vsc\n0\te\tNot Found.\tabsent.vsc\n"},
+        {messages.console, "5\tW\t-1\t" + Warning + "\t\n6\tE\t-1\t" + Error + "\t\n"},   // no file: the current one
+        {messages.gnu, "5\tw\t106\t" + Warning + "\tfaulty.vsc\n6\te\t102\t" + Error +
+                           "\tfaulty.vsc\n0\te\t1\tNot Found.\tabsent.vsc\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -246,6 +247,6 @@ TEST(Editors, TheVsCodeProblemMatcherReadsTheGnuDiagnostics) {
     Messages messages = CompilerMessages();
     ProgramRun run = RunMerged("node " + Quote(NodeTests + "/match.js") + " " + Quote(messages.gnu));
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "faulty.vsc\t5\twarning\t" + Warning + "\nfaulty.vsc\t6\terror\t" + Error +
-                              "\nabsent.vsc\t\terror\tNot Found.\n");
+    EXPECT_EQ(run.output, "faulty.vsc\t5\twarning\t" + Warning + "\tW106\nfaulty.vsc\t6\terror\t" + Error +
+                              "\tE102\nabsent.vsc\t\terror\tNot Found.\tE001\n");
 }
