@@ -135,6 +135,17 @@ CompileResult CompileFile(const std::string& source, const std::string& target,
 CompileResult CompileMemory(const std::string& name, std::string_view text, const CompileOptions& options,
                             std::vector<ConsoleMessage>* messages = nullptr);
 void ResetCompiler();                   // back to the state at program start
+// The source with one blank between the words of each statement and no
+// trailing blanks; it compiles to the same bytes and console text
+// (format.cpp says what stays).
+std::string FormatSource(std::string_view source);
+// vistac --format: the formatted source on standard output, or with
+// `inPlace` in the source's place (through a temporary file beside it).
+int RunFormat(const char* source, bool inPlace);
+// vistac --watch: compiles, then again whenever the source or a file it
+// reads changes, until SIGINT; `map` ("" for none) is drawn after every
+// run that ended normally.
+int RunWatch(const char* source, const char* target, const char* map, const CompileOptions& options);
 
 // ---- Console and errors (console.cpp) --------------------------------------
 extern std::string* ConsoleSink;        // console capture, or null for stdout

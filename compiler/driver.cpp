@@ -69,6 +69,8 @@ void SkipByteOrderMark(SourceReader& source) {
 const char HelpText[] =
     "Usage: vistac [options] <source> <target>\n"
     "       vistac --check [options] <source>\n"
+    "       vistac --format [--in-place] <source>\n"
+    "       vistac --watch [options] [--map <out>] <source> <target>\n"
     "\n"
     "Compiles a scenery source into an FS5 scenery file. The target is replaced\n"
     "only once it has been written whole.\n"
@@ -83,6 +85,11 @@ const char HelpText[] =
     "      --diagnostics=gnu   errors and warnings go to standard error as\n"
     "                          <source>:<line>: error: <text> (or warning:)\n"
     "      --check             compile and keep no scenery file; implies -W\n"
+    "      --format            write the source with one blank between words to\n"
+    "                          standard output; with --in-place, replace the source\n"
+    "      --watch             compile again whenever the source or a file it reads\n"
+    "                          changes, until Ctrl-C; only a clean run replaces the target\n"
+    "      --map <out>         in watch mode, draw the map (.html, .svg, .geojson) too\n"
     "  -h, --help              show this text\n"
     "      --version           show the version\n"
     "      --                  end of the options: every further word is a file name\n"
@@ -97,6 +104,10 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::string problem;                // a usage error, already worded
+    bool format = false;                // --format: the formatted source, not a scenery
+    bool inPlace = false;               // --in-place: the formatted source replaces it
+    bool watch = false;                 // --watch: compile again on every change
+    std::string map;                    // --map: the map drawn in watch mode
 };
 
 // Reads options and file names with the reader every program shares; the
@@ -108,17 +119,27 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
         o.includeFolders.emplace_back(folder);
         return true;
     };
+    auto map = [&line](const char* file) {
+        line.map = file;
+        return !line.map.empty();
+    };
     CommandWords::Words words = CommandWords::Read(
         argc, argv,
         {{"-q", &o.quiet}, {"--quiet", &o.quiet}, {"-W", &o.warnings}, {"--warnings", &o.warnings},
-         {"--warnings-as-errors", &o.warningsAsErrors}, {"--diagnostics=gnu", &o.gnuDiagnostics}, {"--check", &o.check}},
-        {{"-I", CommandWords::Joined::Directly, include, "Option -I needs a folder"}});
+         {"--warnings-as-errors", &o.warningsAsErrors}, {"--diagnostics=gnu", &o.gnuDiagnostics}, {"--check", &o.check},
+         {"--format", &line.format}, {"--in-place", &line.inPlace}, {"--watch", &line.watch}},
+        {{"-I", CommandWords::Joined::Directly, include, "Option -I needs a folder"},
+         {"--map", CommandWords::Joined::AfterEquals, map, "Option --map needs an .html, .svg or .geojson file"}});
     o.warnings = o.warnings || o.check;   // --check implies -W
     line.names.assign(words.names.begin(), words.names.end());
     line.help = words.help;
     line.version = words.version;
     if (words.unknown) line.problem = std::string("\r\nUnknown option ") + words.unknown;
     if (words.needs) line.problem = std::string("\r\n") + words.needs;
+    if (line.problem.empty() && line.inPlace && !line.format) line.problem = "\r\nOption --in-place needs --format";
+    if (line.problem.empty() && !line.map.empty() && !line.watch) line.problem = "\r\nOption --map needs --watch";
+    if (line.problem.empty() && line.format + line.watch + o.check > 1)
+        line.problem = "\r\nOptions --format, --watch and --check exclude one another";
     return line;
 }
 
@@ -276,9 +297,16 @@ int RunVistac(int argc, const char* const* argv) {
     } else if (line.version) {
         Say("vistac %s\n", VISTAC_VERSION);
         status = 0;
-    } else if (!line.problem.empty() || line.names.size() != (line.options.check ? 1u : 2u)) {
+    } else if (!line.problem.empty() || line.names.size() != (line.options.check || line.format ? 1u : 2u)) {
         if (!line.problem.empty()) Say("%s", line.problem.c_str());
         Say("\r\nUsage: VISTAC <source> <target>");
+    } else if (line.format) {
+        FlushConsole();
+        return RunFormat(line.names[0].c_str(), line.inPlace);
+    } else if (line.watch) {
+        Options = line.options;
+        Options.replaceOnlyClean = true;
+        status = RunWatch(line.names[0].c_str(), line.names[1].c_str(), line.map.c_str(), Options);
     } else {
         Options = line.options;
         status = Compile(line.names[0].c_str(), line.options.check ? "" : line.names[1].c_str());
