@@ -211,26 +211,31 @@ std::string DecodeWord(const Entry& entry, size_t index, std::string_view word) 
         int count = latitude ? EncodeLat(text.c_str(), "Lm", bytes) : EncodeLon(text.c_str(), "Du", bytes);
         if (count <= 0) return "";
         rec::FieldSpan span = latitude ? rec::LatSpan(bytes, "Lm") : rec::LonSpan(bytes, "Du");
-        double degrees = span.Middle<double>();
-        if (!latitude && degrees > 180) degrees -= 360;
+        double low = span.Low<double>(), high = low + static_cast<double>(span.step) / rec::FractionOne / span.scale;
+        if (!latitude && low >= 180) {            // beyond 180 degrees east is west
+            low -= 360;
+            high -= 360;
+        }
+        double degrees = (low + high) / 2;
         std::string side = latitude ? (degrees < 0 ? "south" : "north") : (degrees < 0 ? "west" : "east");
-        return "`" + text + "` = " + Number(std::fabs(degrees), 6) + " degrees " + side + " (" +
-               (latitude ? "latitude" : "longitude") + "); stored in " + std::to_string(count) + " bytes as " +
-               (latitude ? "Lm" : "Du") + ": `" + HexBytes(bytes, count) + "`";
+        return "`" + text + "` = " + Number(std::fabs(degrees), 4) + " degrees " + side + " (" +
+               (latitude ? "latitude" : "longitude") + "); the encoder stores " + std::to_string(count) + " bytes (" +
+               (latitude ? "Lm" : "Du") + ") `" + HexBytes(bytes, count) + "`, which stand for " + Number(low, 6) +
+               " to " + Number(high, 6) + " degrees";
     }
     if (row.form == "altitude") {
         int count = EncodeAlt(text.c_str(), "Mu", bytes);
         if (count <= 0) return "";
         double metres = rec::AltSpan(bytes, "Mu").Low<double>();
-        return "`" + text + "` = " + Number(metres, 3) + " metres (altitude); stored in " + std::to_string(count) +
-               " bytes as Mu: `" + HexBytes(bytes, count) + "`";
+        return "`" + text + "` = " + Number(metres, 3) + " metres (altitude); the encoder stores " +
+               std::to_string(count) + " bytes (Mu) `" + HexBytes(bytes, count) + "`";
     }
     if (row.form == "angle") {
         int count = EncodeDeg(text.c_str(), bytes);
         if (count <= 0) return "";
         double degrees = rec::AngleSpan(bytes).Low<double>();
-        return "`" + text + "` = " + Number(degrees, 4) + " degrees (angle); stored in " + std::to_string(count) +
-               " bytes as `" + HexBytes(bytes, count) + "`";
+        return "`" + text + "` = " + Number(degrees, 4) + " degrees (angle); the encoder stores " +
+               std::to_string(count) + " bytes `" + HexBytes(bytes, count) + "`";
     }
     return "";
 }

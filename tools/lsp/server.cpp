@@ -246,8 +246,9 @@ const Server::Open& Server::Find(const json& params) const {
 void Server::DidOpen(const json& params) {
     const json& item = params.at("textDocument");
     std::string uri = item.at("uri").get<std::string>();
+    auto document = std::make_unique<Document>(uri, item.at("text").get<std::string>(), item.value("version", 0));
     Open& open = documents_[uri];
-    open.document = std::make_unique<Document>(uri, item.at("text").get<std::string>(), item.value("version", 0));
+    open.document = std::move(document);
     open.path = PathOfUri(uri);
     open.edits += 1;
     Publish(uri, open);
