@@ -146,6 +146,9 @@ int RunFormat(const char* source, bool inPlace);
 // reads changes, until SIGINT; `map` ("" for none) is drawn after every
 // run that ended normally.
 int RunWatch(const char* source, const char* target, const char* map, const CompileOptions& options);
+// Draws the map of a scenery file (vistacmap's code, which the program
+// links); 0 when it was drawn. Null where no map can be drawn.
+extern int (*WatchMapDrawer)(const char* scenery, const char* map);
 
 // ---- Console and errors (console.cpp) --------------------------------------
 extern std::string* ConsoleSink;        // console capture, or null for stdout

@@ -51,6 +51,7 @@ std::string FormatLine(std::string_view text, std::string_view rest) {
         if (p < text.size() && text[p] == ';') out += text.substr(end, p - end);   // blanks before a comment stay
     }
     if (words >= MaxTokens) return std::string(text) + std::string(rest);   // refused as too many words
+    if (words == 0 && p == start) out.clear();   // a line of blanks alone is a blank line
     return out + std::string(rest);
 }
 

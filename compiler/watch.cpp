@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "safe_files.h"
 #include "vistac.h"
+
+int (*WatchMapDrawer)(const char* scenery, const char* map) = nullptr;
 
 namespace {
 
@@ -91,13 +92,18 @@ Watched WhatToWatch(const std::string& source, const CompileOptions& options) {
 }
 
 // One run, its console text behind a time stamp; the target is replaced
-// only when the run was clean.
-void CompileOnce(const char* source, const char* target, const CompileOptions& options) {
+// only when the run was clean, and then the map is drawn from it.
+void CompileOnce(const char* source, const char* target, const char* map, const CompileOptions& options) {
     CompileResult run = CompileFile(source, target, options);
     std::string text = run.console + run.diagnostics;
     while (!text.empty() && (text.front() == '\r' || text.front() == '\n')) text.erase(0, 1);
     std::printf("%s%s\n%s%s\n", TimeStamp().c_str(), text.c_str(), TimeStamp().c_str(),
                 run.status == 0 ? "target written" : "target left as it was");
+    std::fflush(stdout);
+    if (run.status != 0 || map[0] == '\0') return;
+    int drawn = WatchMapDrawer(target, map);
+    std::fflush(stderr);
+    std::printf("%s%s %s\n", TimeStamp().c_str(), map, drawn == 0 ? "drawn" : "not drawn");
     std::fflush(stdout);
 }
 
@@ -127,14 +133,14 @@ bool WaitForChange(int inotify, const Watched& watched) {
 }  // namespace
 
 int RunWatch(const char* source, const char* target, const char* map, const CompileOptions& options) {
-    if (map[0] != '\0') {
-        std::printf("\r\nOption --map is not available in this build\r\n");
+    if (map[0] != '\0' && !WatchMapDrawer) {
+        std::printf("\r\nOption --map needs vistac's map drawing\r\n");
         return 1;
     }
     struct sigaction interrupt {};
     interrupt.sa_handler = NoteInterrupt;
     ::sigaction(SIGINT, &interrupt, nullptr);
-    CompileOnce(source, target, options);
+    CompileOnce(source, target, map, options);
     while (!Interrupted) {
         int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         if (inotify < 0) {
@@ -147,7 +153,7 @@ int RunWatch(const char* source, const char* target, const char* map, const Comp
         bool changed = WaitForChange(inotify, watched);
         ::close(inotify);
         if (!changed) break;
-        CompileOnce(source, target, options);
+        CompileOnce(source, target, map, options);
     }
     std::printf("\n%sstopped\n", TimeStamp().c_str());
     return 0;
