@@ -106,7 +106,7 @@ TEST(Formatter, TheCommandLineWritesOrReplaces) {
 TEST(Formatter, EverySourceCompilesTheSameFormatted) {
     std::string seeds = FreshFolder("format-seeds");
     ProgramRun suite = RunCommand("VISTAC_SEED_DIR=" + Quote(seeds) + " " + Quote(ProgramPath("vistac_tests")) +
-                                  " --gtest_filter=-Formatter.*:Package.*:LanguageServer.* >/dev/null 2>&1");
+                                  " --gtest_filter=-Formatter.*:Package.*:LanguageServer.*:WatchMode.*:Editors.* >/dev/null 2>&1");
     (void)suite;                          // its own failures are reported by its own run
     std::vector<std::string> sources = FilesIn(seeds);
     ASSERT_GT(sources.size(), 100u);

@@ -9,7 +9,8 @@
 // arrays are compared element by element), "raw <text>" to send as it is
 // (\r and \n written so), "file <name> <hex bytes>" for a file in the
 // document's folder, and "status <n>" for the server's exit status.
-// ${FOLDER} stands for that folder; lines starting with # are comments.
+// ${FOLDER} stands for that folder; the server runs in its subfolder
+// elsewhere/. Lines starting with # are comments.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -97,6 +98,7 @@ void RunTranscript(const std::string& name) {
             std::string file, hex, rest;
             words >> file;
             std::getline(words, rest);
+            fs::create_directories(fs::path(folder + "/" + file).parent_path());
             WriteFile(folder + "/" + file, Hex(rest));
         } else if (line.starts_with("status ")) {
             status = std::stoi(line.substr(7));
@@ -105,7 +107,8 @@ void RunTranscript(const std::string& name) {
         }
     }
     WriteText(folder + "/input.bin", input);
-    ProgramRun run = RunCommand("cd " + Quote(folder) + " && " + Quote(ProgramPath("vistac-lsp")) + " < input.bin");
+    fs::create_directories(folder + "/elsewhere");   // the server's current folder
+    ProgramRun run = RunCommand("cd " + Quote(folder + "/elsewhere") + " && " + Quote(ProgramPath("vistac-lsp")) + " < ../input.bin");
     if (status >= 0) {
         EXPECT_EQ(run.status, status);
     }

@@ -51,27 +51,29 @@ private:
     struct Open {
         std::unique_ptr<Document> document;
         std::string path;               // the file it stands for; "" for none
-        mutable std::optional<Outline> outline;   // of the text's version below
-        mutable int outlineVersion = -1;
+        mutable std::optional<Outline> outline;   // of the text after `outlineEdits` changes
         mutable long outlineEdits = -1;
         long edits = 0;                 // changes so far, for the cached outline
         std::optional<Clock::time_point> due;   // debounced diagnostics waiting
         std::optional<Clock::time_point> firstChange;
     };
 
+    // One request, answered with its result or an error; one notification.
     void Request(const json& id, const std::string& method, const json& params);
     void Notification(const std::string& method, const json& params);
+    // The three kinds of message the server sends.
     void Reply(const json& id, json result);
     void Fail(const json& id, int code, const std::string& message);
     void Notify(const std::string& method, json params);
 
-    json Initialize(const json& params);
-    void Configure(const json& settings);
-    void DidOpen(const json& params);
-    void DidChange(const json& params);
-    void DidClose(const json& params);
-    void Publish(const std::string& uri, Open& open);
+    json Initialize(const json& params);            // the capabilities
+    void Configure(const json& settings);           // takes the client's settings
+    void DidOpen(const json& params);               // keeps the text, diagnostics at once
+    void DidChange(const json& params);             // applies the edits, diagnostics debounced
+    void DidClose(const json& params);              // forgets it, clears its diagnostics
+    void Publish(const std::string& uri, Open& open);   // compiles and sends the diagnostics
 
+    // The answers of the requests on an open document.
     json Hover(const Open& open, Position at) const;
     json Definition(const Open& open, Position at) const;
     json References(const Open& open, Position at, bool declaration) const;
@@ -81,9 +83,11 @@ private:
     json Completion(const Open& open, Position at) const;
     json Formatting(const Open& open) const;
 
-    const Outline& OutlineOf(const Open& open) const;
+    const Outline& OutlineOf(const Open& open) const;   // walked once per text
+    // Byte offsets, or the compiler's line n (from 1), as an editor's range.
     json RangeOf(const Document& document, size_t from, size_t to) const;
     json LineRange(const Document& document, int line) const;
+    // The open document a request names; an error answer when it is not open.
     const Open& Find(const json& params) const;
 
     std::function<void(const std::string&)> send_;
