@@ -110,6 +110,13 @@ std::string Number(double value, int decimals) {
     return text;
 }
 
+// The values a decoded field stands for, "47.49999 to 47.50000".
+std::string SpanText(const rec::FieldSpan& span, double shift = 0) {
+    double low = span.Low<double>() + shift;
+    double high = low + static_cast<double>(span.step) / static_cast<double>(rec::FractionOne) / span.scale;
+    return Number(low, 8) + " to " + Number(high, 8);
+}
+
 }  // namespace
 
 const std::vector<Entry>& Entries() {
@@ -211,31 +218,29 @@ std::string DecodeWord(const Entry& entry, size_t index, std::string_view word) 
         int count = latitude ? EncodeLat(text.c_str(), "Lm", bytes) : EncodeLon(text.c_str(), "Du", bytes);
         if (count <= 0) return "";
         rec::FieldSpan span = latitude ? rec::LatSpan(bytes, "Lm") : rec::LonSpan(bytes, "Du");
-        double low = span.Low<double>(), high = low + static_cast<double>(span.step) / rec::FractionOne / span.scale;
-        if (!latitude && low >= 180) {            // beyond 180 degrees east is west
-            low -= 360;
-            high -= 360;
-        }
-        double degrees = (low + high) / 2;
+        double shift = !latitude && span.Low<double>() >= 180 ? -360 : 0;   // beyond 180 degrees east is west
+        double degrees = span.Middle<double>() + shift;
         std::string side = latitude ? (degrees < 0 ? "south" : "north") : (degrees < 0 ? "west" : "east");
         return "`" + text + "` = " + Number(std::fabs(degrees), 4) + " degrees " + side + " (" +
                (latitude ? "latitude" : "longitude") + "); the encoder stores " + std::to_string(count) + " bytes (" +
-               (latitude ? "Lm" : "Du") + ") `" + HexBytes(bytes, count) + "`, which stand for " + Number(low, 6) +
-               " to " + Number(high, 6) + " degrees";
+               (latitude ? "Lm" : "Du") + ") `" + HexBytes(bytes, count) + "`, which stand for " + SpanText(span, shift) +
+               " degrees";
     }
     if (row.form == "altitude") {
         int count = EncodeAlt(text.c_str(), "Mu", bytes);
         if (count <= 0) return "";
-        double metres = rec::AltSpan(bytes, "Mu").Low<double>();
-        return "`" + text + "` = " + Number(metres, 3) + " metres (altitude); the encoder stores " +
-               std::to_string(count) + " bytes (Mu) `" + HexBytes(bytes, count) + "`";
+        rec::FieldSpan span = rec::AltSpan(bytes, "Mu");
+        return "`" + text + "` = " + Number(span.Middle<double>(), 3) + " metres (altitude); the encoder stores " +
+               std::to_string(count) + " bytes (Mu) `" + HexBytes(bytes, count) + "`, which stand for " + SpanText(span) +
+               " metres";
     }
     if (row.form == "angle") {
         int count = EncodeDeg(text.c_str(), bytes);
         if (count <= 0) return "";
-        double degrees = rec::AngleSpan(bytes).Low<double>();
-        return "`" + text + "` = " + Number(degrees, 4) + " degrees (angle); the encoder stores " +
-               std::to_string(count) + " bytes `" + HexBytes(bytes, count) + "`";
+        rec::FieldSpan span = rec::AngleSpan(bytes);
+        return "`" + text + "` = " + Number(ReadDecimal(text.c_str()), 4) + " degrees (angle); the encoder stores " +
+               std::to_string(count) + " bytes `" + HexBytes(bytes, count) + "`, which stand for " + SpanText(span) +
+               " degrees";
     }
     return "";
 }
