@@ -5,10 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct stat;                            // the system's file status
+struct ConsoleMessage;                  // an error or warning as reported (below)
 
 // ---- Limits ----------------------------------------------------------------
 constexpr int LineSize = 1000;          // buf: 999 characters and a NUL
@@ -110,6 +113,7 @@ struct CompileOptions {
     bool gnuDiagnostics = false;        // errors and warnings as file:line: on stderr
     bool check = false;                 // compile to a scratch file, keep nothing
     std::vector<std::string> includeFolders;  // -I: where linked files are also looked for
+    bool replaceOnlyClean = false;      // watch mode: only a normal stop without errors replaces the target
 };
 extern CompileOptions Options;          // of the run going on
 extern std::string SourceName;          // the source as the command line named it
@@ -125,7 +129,26 @@ int RunVistac(int argc, const char* const* argv);   // the whole program
 // Compiles in-process; with `options.check` the target is not used.
 CompileResult CompileFile(const std::string& source, const std::string& target,
                           const CompileOptions& options = CompileOptions());
+// Compiles a source held in memory as if it were the file `name` (its folder
+// is where linked files are also looked for), keeping no scenery file; every
+// error and warning also goes to `messages` when it is given.
+CompileResult CompileMemory(const std::string& name, std::string_view text, const CompileOptions& options,
+                            std::vector<ConsoleMessage>* messages = nullptr);
 void ResetCompiler();                   // back to the state at program start
+// The source with one blank between the words of each statement and no
+// trailing blanks; it compiles to the same bytes and console text
+// (format.cpp says what stays).
+std::string FormatSource(std::string_view source);
+// vistac --format: the formatted source on standard output, or with
+// `inPlace` in the source's place (through a temporary file beside it).
+int RunFormat(const char* source, bool inPlace);
+// vistac --watch: compiles, then again whenever the source or a file it
+// reads changes, until SIGINT; `map` ("" for none) is drawn after every
+// run that ended normally.
+int RunWatch(const char* source, const char* target, const char* map, const CompileOptions& options);
+// Draws the map of a scenery file (vistacmap's code, which the program
+// links); 0 when it was drawn. Null where no map can be drawn.
+extern int (*WatchMapDrawer)(const char* scenery, const char* map);
 
 // ---- Console and errors (console.cpp) --------------------------------------
 extern std::string* ConsoleSink;        // console capture, or null for stdout
@@ -173,6 +196,28 @@ bool MissingParameter(std::initializer_list<const char*> labels, int first = 1, 
 // first + count - 1 that is empty, or 0 when none is. Statements with
 // messages of their own word them around it.
 int FirstMissingParameter(int first, int count);
+
+// ---- Message codes (message_codes.cpp) -------------------------------------
+// Every kind of error and warning has a stable code, E or W and a number;
+// a kind is known by its format, with %s and %d where words go.
+struct MessageKind {
+    const char* code;                   // "E104"
+    const char* format;                 // "Unrecognized command word %s"
+};
+std::span<const MessageKind> MessageKindTable();
+// The code of a message text of kind 'E' or 'W'; E000 or W000 for a text
+// no row gives.
+const char* MessageCode(char kind, const char* text);
+
+// Each error and warning of a run as it was reported, for callers that
+// place them in the source themselves (the language server).
+struct ConsoleMessage {
+    int32_t line = 0;                   // 0 for a message about a whole file
+    char kind = 'E';                    // 'E' error, 'W' warning
+    std::string code;
+    std::string text;                   // the console's text behind "Error at Line n : "
+};
+extern std::vector<ConsoleMessage>* MessageSink;   // set while messages are collected
 
 // ---- Warnings --------------------------------------------------------------
 // Likely mistakes that compile all the same. With -W each is reported as

@@ -23,6 +23,7 @@ bool ConsoleLost = false;               // standard output could not be written
 bool ConsoleRendered = false;           // standard output is a terminal
 bool ConsoleColoured = false;           // the console's errors and warnings in colour
 bool DiagnosticsColoured = false;       // the same for the diagnostic lines
+std::vector<ConsoleMessage>* MessageSink = nullptr;   // set while messages are collected
 
 namespace {
 
@@ -158,11 +159,16 @@ void Diagnostic(const char* file, int32_t line, const char* severity, const char
     std::string word = severity;
     if (DiagnosticsColoured && !DiagnosticSink)
         word = ConsoleText::Paint(word == "error" ? ConsoleText::Tone::Error : ConsoleText::Tone::Warning, word);
-    diagnostic = diagnostic + ": " + word + ": " + text + "\n";
+    diagnostic = diagnostic + ": " + word + ": " + text + " [" + MessageCode(severity[0] == 'w' ? 'W' : 'E', text) + "]\n";
     if (DiagnosticSink)
         *DiagnosticSink += diagnostic;
     else
         std::fwrite(diagnostic.data(), 1, diagnostic.size(), stderr);
+}
+
+// Keeps an error or warning for the caller that collects them.
+void Collect(int32_t line, char kind, const char* text) {
+    if (MessageSink) MessageSink->push_back({line, kind, MessageCode(kind, text), text});
 }
 
 // Prints "\rError at Line <line> : <text>\r\n" and counts it.
@@ -170,6 +176,7 @@ void ErrorList(int32_t line, const char* format, va_list args) {
     char text[3 * LineSize];
     Format(text, sizeof text, format, args);
     ErrorCount += 1;
+    Collect(line, 'E', text);
     if (Options.gnuDiagnostics) return Diagnostic(SourceName.c_str(), line, "error", text);
     SayInTone(ConsoleText::Tone::Error, "\rError at Line %ld : %s\r\n", static_cast<long>(line), text);
 }
@@ -226,6 +233,7 @@ void EchoJumpTag(const char* tag) {
 
 void FileError(const char* lead, const char* file, const char* text) {
     ErrorCount += 1;
+    Collect(0, 'E', text);
     if (Options.gnuDiagnostics) return Diagnostic(file, 0, "error", text);
     SayInTone(ConsoleText::Tone::Error, "%s%s %s", lead, file, text);
 }
@@ -262,6 +270,7 @@ void EndConsole() {
 // "\rWarning at Line <LineNum> : <text>\r\n", or its diagnostic line.
 void WarningLine(const char* text) {
     WarningCount += 1;
+    Collect(LineNum, 'W', text);
     if (Options.gnuDiagnostics) return Diagnostic(SourceName.c_str(), LineNum, "warning", text);
     SayInTone(ConsoleText::Tone::Warning, "\rWarning at Line %ld : %s\r\n", static_cast<long>(LineNum), text);
 }

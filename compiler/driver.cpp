@@ -74,6 +74,8 @@ void SkipByteOrderMark(SourceReader& source) {
 const char HelpText[] =
     "Usage: vistac [options] <source> <target>\n"
     "       vistac --check [options] <source>\n"
+    "       vistac --format [--in-place] <source>\n"
+    "       vistac --watch [options] [--map <out>] <source> <target>\n"
     "\n"
     "Compiles a scenery source into an FS5 scenery file. The target is replaced\n"
     "only once it has been written whole.\n"
@@ -93,6 +95,11 @@ const char HelpText[] =
     "      --diagnostics=gnu   errors and warnings go to standard error as\n"
     "                          <source>:<line>: error: <text> (or warning:)\n"
     "      --check             compile and keep no scenery file; implies -W\n"
+    "      --format            write the source with one blank between words to\n"
+    "                          standard output; with --in-place, replace the source\n"
+    "      --watch             compile again whenever the source or a file it reads\n"
+    "                          changes, until Ctrl-C; only a clean run replaces the target\n"
+    "      --map <out>         in watch mode, draw the map (.html, .svg, .geojson) too\n"
     "  -h, --help              show this text\n"
     "      --version           show the version\n"
     "      --                  end of the options: every further word is a file name\n"
@@ -109,6 +116,10 @@ struct CommandLine {
     bool noWarnings = false;            // --no-warnings
     ConsoleText::Colour colour = ConsoleText::Colour::Auto;
     std::string problem;                // a usage error, already worded
+    bool format = false;                // --format: the formatted source, not a scenery
+    bool inPlace = false;               // --in-place: the formatted source replaces it
+    bool watch = false;                 // --watch: compile again on every change
+    std::string map;                    // --map: the map drawn in watch mode
 };
 
 // Reads options and file names with the reader every program shares; the
@@ -120,12 +131,18 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
         o.includeFolders.emplace_back(folder);
         return true;
     };
+    auto map = [&line](const char* file) {
+        line.map = file;
+        return !line.map.empty();
+    };
     CommandWords::Words words = CommandWords::Read(
         argc, argv,
         {{"-q", &o.quiet}, {"--quiet", &o.quiet}, {"-W", &o.warnings}, {"--warnings", &o.warnings},
          {"--no-warnings", &line.noWarnings}, {"--warnings-as-errors", &o.warningsAsErrors},
-         {"--diagnostics=gnu", &o.gnuDiagnostics}, {"--check", &o.check}},
+         {"--diagnostics=gnu", &o.gnuDiagnostics}, {"--check", &o.check},
+         {"--format", &line.format}, {"--in-place", &line.inPlace}, {"--watch", &line.watch}},
         {{"-I", CommandWords::Joined::Directly, include, "Option -I needs a folder"},
+         {"--map", CommandWords::Joined::AfterEquals, map, "Option --map needs an .html, .svg or .geojson file"},
          CommandWords::ColourOption(line.colour)});
     // --check and --warnings-as-errors imply -W; a person at a terminal gets
     // the warnings unless --no-warnings says otherwise.
@@ -136,6 +153,10 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     line.version = words.version;
     if (words.unknown) line.problem = std::string("\r\nUnknown option ") + words.unknown;
     if (words.needs) line.problem = std::string("\r\n") + words.needs;
+    if (line.problem.empty() && line.inPlace && !line.format) line.problem = "\r\nOption --in-place needs --format";
+    if (line.problem.empty() && !line.map.empty() && !line.watch) line.problem = "\r\nOption --map needs --watch";
+    if (line.problem.empty() && line.format + line.watch + o.check > 1)
+        line.problem = "\r\nOptions --format, --watch and --check exclude one another";
     return line;
 }
 
@@ -269,11 +290,18 @@ bool SayEnd() {
 // that printed no error (nor, with --warnings-as-errors, a warning) and
 // stopped normally. The target is replaced only when the run reached its
 // end message and every byte landed.
+int CompileOpened(std::FILE* in, const char* source, const char* target);
+
 int Compile(const char* source, const char* target) {
     ResetCompiler();
     SourceName = source;
     std::FILE* in = OpenSource(source);
     if (!in) return 1;
+    return CompileOpened(in, source, target);
+}
+
+// The same from a source already open, which it closes.
+int CompileOpened(std::FILE* in, const char* source, const char* target) {
     if (!StartTarget(source, target)) {
         std::fclose(in);
         return 1;
@@ -289,6 +317,10 @@ int Compile(const char* source, const char* target) {
         return 1;
     }
     bool normal = SayEnd();
+    if (Options.replaceOnlyClean && !(normal && ErrorCount == 0)) {
+        AbandonOutput();
+        return 1;
+    }
     if (!CloseOutput()) {
         int error = errno;
         FileError("\r\n", Options.check ? "scratch file" : target, "Write Error.");
@@ -314,10 +346,17 @@ int RunVistac(int argc, const char* const* argv) {
     } else if (line.version) {
         Say("vistac %s\n", VISTAC_VERSION);
         status = 0;
-    } else if (!line.problem.empty() || line.names.size() != (line.options.check ? 1u : 2u)) {
+    } else if (!line.problem.empty() || line.names.size() != (line.options.check || line.format ? 1u : 2u)) {
         if (!line.problem.empty()) SayUsageError(line.problem.c_str());
         Say("\r\nUsage: VISTAC <source> <target>");
         Say("%s", ConsoleText::HelpHint("vistac").c_str());
+    } else if (line.format) {
+        FlushConsole();
+        return RunFormat(line.names[0].c_str(), line.inPlace);
+    } else if (line.watch) {
+        Options = line.options;
+        Options.replaceOnlyClean = true;
+        status = RunWatch(line.names[0].c_str(), line.names[1].c_str(), line.map.c_str(), Options);
     } else {
         Options = line.options;
         status = Compile(line.names[0].c_str(), line.options.check ? "" : line.names[1].c_str());
@@ -335,6 +374,32 @@ CompileResult CompileFile(const std::string& source, const std::string& target, 
     result.status = Compile(source.c_str(), target.c_str());
     ConsoleSink = nullptr;
     DiagnosticSink = nullptr;
+    Options = CompileOptions();
+    return result;
+}
+
+CompileResult CompileMemory(const std::string& name, std::string_view text, const CompileOptions& options,
+                            std::vector<ConsoleMessage>* messages) {
+    CompileResult result;
+    Options = options;
+    Options.check = true;
+    ConsoleSink = &result.console;
+    DiagnosticSink = &result.diagnostics;
+    MessageSink = messages;
+    ResetCompiler();
+    SourceName = name;
+    static char nothing[1];             // an empty source is still a stream
+    std::FILE* in = text.empty() ? ::fmemopen(nothing, 1, "r") : ::fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (in && text.empty()) std::fgetc(in);   // read the one byte: at the end
+    if (!in) {
+        FileError("\r\n", name.c_str(), "Read Error.");
+        result.status = 1;
+    } else {
+        result.status = CompileOpened(in, name.c_str(), "");
+    }
+    ConsoleSink = nullptr;
+    DiagnosticSink = nullptr;
+    MessageSink = nullptr;
     Options = CompileOptions();
     return result;
 }

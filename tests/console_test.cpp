@@ -57,9 +57,9 @@ TEST(Console, OnATerminalEachMessageIsALine) {
          "ID word 5\n" + DigitsWarning + "\n" + FooError + "\n" + LastLineWarning + "\nNormal Compiler Stop\n"},
         {"vistac", "--no-warnings mixed.vsc out.bgl", "ID word 5\n" + FooError + "\nNormal Compiler Stop\n"},
         {"vistac", "-q --diagnostics=gnu mixed.vsc out.bgl",
-         "mixed.vsc:2: warning: 47.5N : the digits 47.5 have no d, m or s after them and are ignored\n"
-         "mixed.vsc:3: error: Unrecognized command word Foo\n"
-         "mixed.vsc:4: warning: the last line has no line feed and is not compiled\nNormal Compiler Stop\n"},
+         "mixed.vsc:2: warning: 47.5N : the digits 47.5 have no d, m or s after them and are ignored [W101]\n"
+         "mixed.vsc:3: error: Unrecognized command word Foo [E104]\n"
+         "mixed.vsc:4: warning: the last line has no line feed and is not compiled [W112]\nNormal Compiler Stop\n"},
         {"vistac", "none.vsc out.bgl", "none.vsc Not Found.\nvistac: No such file or directory\n"},
         {"vistac", "", "Usage: VISTAC <source> <target>\nvistac: Try 'vistac --help' for more.\n"},
         {"vistac", "--bogus a b", "Unknown option --bogus\nUsage: VISTAC <source> <target>\n"
@@ -117,7 +117,7 @@ TEST(Console, ColoursFollowTheTerminalAndTheEnvironment) {
     EXPECT_EQ(RunCommand(InFolder("", "hueswap", "--color=always short.bin out.pal")).output,
               "\r" + Red + "Unexpected EOF" + Plain);
     ProgramRun diagnostics = RunOnTerminal(InFolder("TERM=xterm", "vistac", "-q --diagnostics=gnu mixed.vsc out.bgl"));
-    EXPECT_NE(diagnostics.output.find("mixed.vsc:3: " + Red + "error" + Plain + ": Unrecognized command word Foo\n"),
+    EXPECT_NE(diagnostics.output.find("mixed.vsc:3: " + Red + "error" + Plain + ": Unrecognized command word Foo [E104]\n"),
               std::string::npos)
         << diagnostics.output;
     EXPECT_EQ(RunOnTerminal(InFolder("--unset=NO_COLOR TERM=xterm", "texstrip", "--bogus")).output,
@@ -164,7 +164,7 @@ TEST(Console, EveryRefusalGivesItsReason) {
     }
     SplitRun gnu = RunSplit("cd " + Quote(folder) + " && " + ProgramPath("vistac") + " --diagnostics=gnu dir x.bgl");
     EXPECT_EQ(gnu.out, "");
-    EXPECT_EQ(gnu.err, "dir: error: Read Error.\nvistac: Is a directory\n");
+    EXPECT_EQ(gnu.err, "dir: error: Read Error. [E002]\nvistac: Is a directory\n");
 }
 
 // A source the user may not read is "Not Found." with the reason

@@ -464,7 +464,7 @@ TEST(StatementReference, AnExampleCutShortGivesOnlyErrorsItsEntryLists) {
 
 namespace {
 
-const std::vector<std::string> Programs = {"vistac", "hueswap", "huejoin", "texstrip", "vistacdump", "vistacmap", "vistacimport"};
+const std::vector<std::string> Programs = {"vistac", "hueswap", "huejoin", "texstrip", "vistacdump", "vistacmap", "vistacimport", "vistac-lsp"};
 
 // The path of a manual page in the source tree.
 std::string ManualPage(const std::string& name) { return std::string(VISTAC_SOURCE_DIR) + "/docs/man/" + name; }

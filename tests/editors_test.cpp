@@ -234,8 +234,9 @@ TEST(Editors, VimReadsTheConsoleLinesAndTheGnuDiagnostics) {
     struct Case {
         std::string file, expected;
     } cases[] = {
-        {messages.console, "5\tW\t" + Warning + "\t\n6\tE\t" + Error + "\t\n"},   // no file: the current one
-        {messages.gnu, "5\tw\t" + Warning + "\tfaulty.vsc\n6\te\t" + Error + "\tfaulty.vsc\n0\te\tNot Found.\tabsent.vsc\n"},
+        {messages.console, "5\tW\t-1\t" + Warning + "\t\n6\tE\t-1\t" + Error + "\t\n"},   // no file: the current one
+        {messages.gnu, "5\tw\t106\t" + Warning + "\tfaulty.vsc\n6\te\t102\t" + Error +
+                           "\tfaulty.vsc\n0\te\t1\tNot Found.\tabsent.vsc\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -249,8 +250,55 @@ TEST(Editors, TheVsCodeProblemMatcherReadsTheGnuDiagnostics) {
     Messages messages = CompilerMessages();
     ProgramRun run = RunMerged("node " + Quote(NodeTests + "/match.js") + " " + Quote(messages.gnu));
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "faulty.vsc\t5\twarning\t" + Warning + "\nfaulty.vsc\t6\terror\t" + Error +
-                              "\nabsent.vsc\t\terror\tNot Found.\n");
+    EXPECT_EQ(run.output, "faulty.vsc\t5\twarning\t" + Warning + "\tW106\nfaulty.vsc\t6\terror\t" + Error +
+                              "\tE102\nabsent.vsc\t\terror\tNot Found.\tE001\n");
+}
+
+// ---- The language server in the editors ------------------------------------------
+
+// Neovim's own client, started by editors/nvim on a source with a warning
+// and an error, receives the compiler's diagnostics with their codes.
+TEST(Editors, NeovimReceivesTheServersDiagnostics) {
+    ASSERT_EQ(RunMerged("command -v nvim").status, 0) << "Neovim is needed: apt-get install neovim";
+    std::string folder = FreshFolder("nvim");
+    WriteText(folder + "/faulty.vsc", "Section 9\nLatRange 47d30mN 47d35mN\nEOR\n:\nMoveTo 99999 0 0\nFoo\n");
+    std::string out = folder + "/out.txt";
+    std::string command = "cd " + Quote(folder) + " && nvim --headless -u NONE -i NONE --cmd " +
+                          Quote("set rtp^=" + Editors + "/nvim") + " --cmd 'filetype on' --cmd " +
+                          Quote("let g:vistac_out = '" + out + "'") + " --cmd " +
+                          Quote("lua require('vistac').setup({ cmd = { '" + ProgramPath("vistac-lsp") + "' } })") +
+                          " -c " + Quote("luafile " + Editors + "/nvim/test/diagnostics.lua") + " faulty.vsc </dev/null";
+    ProgramRun run = RunMerged(command);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Text(ReadFile(out)), "5\t2\tW106\t99999 does not fit 16 bits : it is stored as -31073\n"
+                                   "6\t1\tE104\tUnrecognized command word Foo\n"
+                                   "6\t1\tE199\tUnexpected EOF Stop\n");
+}
+
+// VS Code's JSON-RPC library drives the server as the extension's client
+// does: three quick changes give the diagnostics of the last text only.
+TEST(Editors, TheVsCodeJsonRpcLibraryDrivesTheServer) {
+    ASSERT_NODE_READY();
+    ASSERT_TRUE(fs::exists(NodeTests + "/node_modules/vscode-jsonrpc")) << "npm ci --prefix editors/vscode/test";
+    std::string folder = FreshFolder("jsonrpc");
+    ProgramRun run = RunMerged("node " + Quote(NodeTests + "/drive.js") + " " + Quote(ProgramPath("vistac-lsp")) + " " +
+                               Quote(folder));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "server vistac-lsp\n"
+                          "diagnostics 1: 0:E107:Illegal ID word 0\n"
+                          "diagnostics 4: 2:E199:Unexpected EOF Stop\n"
+                          "hover **LatRange**\n"
+                          "completion LatRange EndSec EOR\n"
+                          "exit 0\n");
+}
+
+// The extension's manifest and code, checked without the editor.
+TEST(Editors, TheVsCodeExtensionStartsTheServerWithItsSettings) {
+    ASSERT_NODE_READY();
+    ProgramRun run = RunMerged("node " + Quote(NodeTests + "/manifest.js"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "ok\n");
+    EXPECT_TRUE(fs::exists(Editors + "/vscode/node_modules/vscode-languageclient")) << "npm ci --prefix editors/vscode";
 }
 
 // The README's VS Code task, run on a terminal as VS Code runs its tasks,
@@ -273,7 +321,7 @@ TEST(Editors, TheReadmesVsCodeTaskGivesTheMatcherPlainLines) {
     WriteText(folder + "/task.txt", shown.output);
     ProgramRun run = RunMerged("node " + Quote(NodeTests + "/match.js") + " " + Quote(folder + "/task.txt"));
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "faulty.vsc\t5\twarning\t" + Warning + "\nfaulty.vsc\t6\terror\t" + Error + "\n");
+    EXPECT_EQ(run.output, "faulty.vsc\t5\twarning\t" + Warning + "\tW106\nfaulty.vsc\t6\terror\t" + Error + "\tE102\n");
 }
 
 // The lines the README tells a user to add to ~/.vimrc are all Vim needs to

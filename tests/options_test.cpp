@@ -168,22 +168,22 @@ TEST(CompilerOptions, GnuDiagnosticsParseAsEditorsExpect) {
     SplitRun run = RunSplit("cd " + folder + " && " + Vistac + " -W --diagnostics=gnu source.vsc out.bgl");
     EXPECT_EQ(run.out, NoisyEchoes + "\rID word 7\r\n" + NormalStop);
     EXPECT_EQ(run.status, 1);
-    const std::regex format("([^:\n]+):([0-9]+): (error|warning): ([^\n]*)\n");
+    const std::regex format("([^:\n]+):([0-9]+): (error|warning): ([^\n]*) \\[([EW][0-9]+)\\]\n");
     std::vector<std::string> seen;
     for (std::sregex_iterator it(run.err.begin(), run.err.end(), format), end; it != end; ++it) {
         EXPECT_EQ((*it)[1], "source.vsc");
-        seen.push_back((*it)[2].str() + " " + (*it)[3].str() + " " + (*it)[4].str());
+        seen.push_back((*it)[2].str() + " " + (*it)[3].str() + " " + (*it)[4].str() + " " + (*it)[5].str());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "8 warning MoveTo takes 3 parameters : the extra words, from \"4\" on, are ignored",
-                        "10 error Unrecognized command word Foo",
-                        "14 error Unrecognized command word VecPoly",
-                        "15 error Unrecognized command word /",
+                        "8 warning MoveTo takes 3 parameters : the extra words, from \"4\" on, are ignored W108",
+                        "10 error Unrecognized command word Foo E104",
+                        "14 error Unrecognized command word VecPoly E104",
+                        "15 error Unrecognized command word / E104",
                     }));
 
     SplitRun missing = RunSplit(Vistac + " --diagnostics=gnu /no/such.vsc out.bgl");
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "/no/such.vsc: error: Not Found.\nvistac: No such file or directory\n");
+    EXPECT_EQ(missing.err, "/no/such.vsc: error: Not Found. [E001]\nvistac: No such file or directory\n");
     EXPECT_EQ(missing.status, 1);
 }
 

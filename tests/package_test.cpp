@@ -38,7 +38,7 @@ TEST(Package, TheDebianPackageHoldsTheProgramsAndPagesAndItsCompilerRuns) {
 
     std::string root = scratch + "/root";
     ASSERT_EQ(RunMerged("dpkg-deb -x " + Quote(deb) + " " + Quote(root)).status, 0);
-    for (const char* program : {"vistac", "hueswap", "huejoin", "texstrip", "vistacdump", "vistacmap", "vistacimport"}) {
+    for (const char* program : {"vistac", "hueswap", "huejoin", "texstrip", "vistacdump", "vistacmap", "vistacimport", "vistac-lsp"}) {
         EXPECT_TRUE(fs::exists(root + "/usr/bin/" + program)) << program;
         EXPECT_TRUE(fs::exists(root + "/usr/share/man/man1/" + program + ".1")) << program;
     }

@@ -1,7 +1,8 @@
 " Vim compiler file: the VISTAC scenery compiler. ':make' checks the current
 " source with --check and reads its file:line diagnostics; the error format
 " also reads the compiler's own console lines ("Error at Line n : ..."),
-" which name no file and so stand for the current one.
+" which name no file and so stand for the current one. The code behind a
+" diagnostic (" [E104]") becomes the entry's number.
 if exists("current_compiler")
   finish
 endif
@@ -18,6 +19,9 @@ CompilerSet makeprg=vistac\ --check\ --diagnostics=gnu\ --\ %:S
 " The console's lines begin with a carriage return and end with one before
 " the line feed: [^ -~] takes them.
 let s:formats = [
+      \ '%f:%l: %trror: %m [E%n]',
+      \ '%f:%l: %tarning: %m [W%n]',
+      \ '%f: %trror: %m [E%n]',
       \ '%f:%l: %trror: %m',
       \ '%f:%l: %tarning: %m',
       \ '%f: %trror: %m',

@@ -1,5 +1,5 @@
 // For the test suite: reads diagnostics with the extension's problem matcher
-// and prints, for each line it matches, the file, line, severity and message
+// and prints, for each line it matches, the file, line, severity, message and code
 // it finds, separated by tabs ("" for a group that did not take part).
 //   node match.js <diagnostics>
 'use strict';
@@ -15,6 +15,6 @@ for (const line of fs.readFileSync(process.argv[2], 'utf8').split('\n')) {
   const match = regexp.exec(line);
   if (!match) continue;
   const field = (group) => match[pattern[group]] || '';
-  out.push([field('file'), field('line'), field('severity'), field('message')].join('\t'));
+  out.push([field('file'), field('line'), field('severity'), field('message'), field('code')].join('\t'));
 }
 process.stdout.write(out.join('\n') + '\n');

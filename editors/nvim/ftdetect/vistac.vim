@@ -1,0 +1,2 @@
+" VISTAC scenery sources.
+autocmd BufRead,BufNewFile *.vsc setfiletype vistac
