@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<nlohmann/json.hpp>)
+#include <nlohmann/json.hpp>
+#define VISTACMAP_JSON 1
+#endif
+
 #include "harness.h"
 #include "vistacmap_browser.h"
 
@@ -398,7 +403,7 @@ TEST(MapGeometry, ShapesSmallerThanAUnitBecomeOneDotAtTheirReferencePoint) {
 
 TEST(MapMarkup, EveryDrawnRecordIsOneElementWithItsKindOffsetAndPosition) {
     std::string scenery = ExampleScenery();
-    std::string svg = SvgOf(scenery);
+    std::string svg = SvgOf(scenery, "--fit all");
     std::vector<Element> elements = Elements(svg);
     Element root = First(elements, "svg");
     EXPECT_EQ(root["width"], "1200");
@@ -460,7 +465,7 @@ TEST(MapMarkup, WidthOptionAndOutputKindByExtension) {
             EXPECT_TRUE(Text(ReadFile(target)).starts_with(c.begins));
         } else {
             EXPECT_FALSE(fs::exists(target));
-            EXPECT_NE(run.err.find("must end in .svg or .html"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("must end in .svg, .html, .geojson or .json"), std::string::npos) << run.err;
             EXPECT_NE(run.err.find("Usage: vistacmap"), std::string::npos);
         }
     }
@@ -468,6 +473,41 @@ TEST(MapMarkup, WidthOptionAndOutputKindByExtension) {
         SplitRun run = Map("--width " + Quote(width) + " " + Quote(scenery) + " " + Quote(folder + "/w.svg"));
         EXPECT_EQ(run.status, 1) << width;
         EXPECT_NE(run.err.find("--width needs a number"), std::string::npos) << width;
+    }
+}
+
+TEST(MapMarkup, TheFrameIsWhatIsPlacedAllOrASpanAroundACentre) {
+    std::string scenery = ExampleScenery();
+    std::string folder = fs::path(scenery).parent_path().string();
+    // By default the frame holds the runway, the objects and the area, not the 30 km circle.
+    std::vector<Element> placed = Elements(SvgOf(scenery));
+    Element root = First(placed, "svg");
+    double frameRight = root.Number("width") - 16;
+    for (const char* kind : {"runway", "polygon", "building", "line"})
+        for (const Element& e : OfKind(placed, kind))
+            for (const Point& point : PointsOf(e["points"])) {
+                EXPECT_GT(point.x, 76) << kind;
+                EXPECT_LT(point.x, frameRight) << kind;
+            }
+    EXPECT_LT(root.Number("data-metres-per-px"), 5);
+    EXPECT_GT(First(Elements(SvgOf(scenery, "--fit all")), "svg").Number("data-metres-per-px"), 50);
+    EXPECT_EQ(SvgOf(scenery, "--fit placed"), SvgOf(scenery));
+    // A span around a centre, in the compiler's words or in decimal degrees.
+    std::string words = SvgOf(scenery, "--center 47d36mN 122d20mW --span 3");
+    Element centred = First(Elements(words), "svg");
+    EXPECT_NEAR(centred.Number("data-lat0"), 47.6, 1e-5);     // as the placement unit keeps it
+    EXPECT_NEAR(centred.Number("data-lon0"), -(122 + 20 / 60.0), 1e-5);
+    EXPECT_NEAR(centred.Number("data-metres-per-px"), 3000.0 / (1200 - 76 - 16 - 24), 1e-6);
+    Element decimal = First(Elements(SvgOf(scenery, "--span=3 --center 47.6 -122.3333333333")), "svg");
+    EXPECT_EQ(decimal["data-lat0"], "47.6");
+    EXPECT_EQ(decimal["data-lon0"], "-122.333333333");
+    EXPECT_EQ(decimal["data-metres-per-px"], centred["data-metres-per-px"]);
+    for (const char* options : {"--center 47.6 --span 3", "--center 47.6 -122.33", "--span 3", "--center 95 0 --span 3",
+                                "--center 47.6 -122.33 --span 0", "--fit some", "--center north east --span 3"}) {
+        SplitRun run = Map(std::string(options) + " " + Quote(scenery) + " " + Quote(folder + "/f.svg"));
+        EXPECT_EQ(run.status, 1) << options;
+        EXPECT_NE(run.err.find("Usage: vistacmap"), std::string::npos) << options;
+        EXPECT_FALSE(fs::exists(folder + "/f.svg")) << options;
     }
 }
 
@@ -656,7 +696,7 @@ TEST(MapFiles, AFailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
 TEST(MapFiles, HelpVersionUsageAndNamesThatBeginWithADash) {
     SplitRun help = Map("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: vistacmap [options] <scenery file> <out.svg | out.html>\n"));
+    EXPECT_TRUE(help.out.starts_with("Usage: vistacmap [options] <scenery file> <out.svg | out.html | out.geojson>\n"));
     EXPECT_NE(help.out.find("--palette <file>"), std::string::npos);
     EXPECT_NE(help.out.find("--width <n>"), std::string::npos);
     EXPECT_EQ(help.err, "");
@@ -687,7 +727,7 @@ TEST(MapFiles, HelpVersionUsageAndNamesThatBeginWithADash) {
         SplitRun run = Map(c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, std::string(c.message) + "Usage: vistacmap [options] <scenery file> <out.svg | out.html>\n");
+        EXPECT_EQ(run.err, std::string(c.message) + "Usage: vistacmap [options] <scenery file> <out.svg | out.html | out.geojson>\n");
     }
     std::string folder = fs::path(ExampleScenery()).parent_path().string();
     SplitRun dashed = RunSplit("cd " + Quote(folder) + " && mv airfield.bgl ./-air.bgl && " +
@@ -829,3 +869,254 @@ TEST(MapBrowser, TheRunwaysColourAppearsWhereItsCornersSay) {
         EXPECT_NE(colourAt({middle.x, middle.y + 12}), "3a3f47");
     }
 }
+
+// ---- GeoJSON ------------------------------------------------------------------------------
+
+#ifdef VISTACMAP_JSON
+namespace {
+
+using Json = nlohmann::json;
+
+// The GeoJSON of a scenery file, parsed; the run must be clean.
+Json GeoJsonOf(const std::string& scenery, const std::string& name = "map.geojson") {
+    std::string target = fs::path(scenery).parent_path().string() + "/" + name;
+    SplitRun run = Map(Quote(scenery) + " " + Quote(target));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return Json::parse(Text(ReadFile(target)));
+}
+
+// The features of one kind, in order.
+std::vector<Json> FeaturesOf(const Json& collection, const std::string& kind) {
+    std::vector<Json> found;
+    for (const Json& f : collection["features"])
+        if (f["properties"]["kind"] == kind) found.push_back(f);
+    return found;
+}
+
+// Metres east and north of (lat, lon) to a position, on the plane that
+// touches the earth there.
+Point MetresFrom(double lat, double lon, const Json& position) {
+    double lonMetres = MetresPerDegree * std::cos(lat * Pi / 180);
+    return {(position[0].get<double>() - lon) * lonMetres, (position[1].get<double>() - lat) * MetresPerDegree};
+}
+
+// Checks every geometry as RFC 7946 has it: positions within the earth,
+// rings closed, of four positions or more, exterior rings counter-clockwise.
+void ExpectSoundGeometry(const Json& geometry) {
+    std::string type = geometry["type"];
+    auto position = [](const Json& p) {
+        ASSERT_EQ(p.size(), 2u);
+        EXPECT_GE(p[0].get<double>(), -180);
+        EXPECT_LE(p[0].get<double>(), 180);
+        EXPECT_GE(p[1].get<double>(), -90);
+        EXPECT_LE(p[1].get<double>(), 90);
+    };
+    auto ring = [&](const Json& r) {
+        ASSERT_GE(r.size(), 4u);
+        EXPECT_EQ(r.front(), r.back());
+        double area = 0;
+        for (size_t i = 0; i + 1 < r.size(); ++i) {
+            position(r[i]);
+            area += r[i][0].get<double>() * r[i + 1][1].get<double>() - r[i + 1][0].get<double>() * r[i][1].get<double>();
+        }
+        EXPECT_GT(area, 0) << "clockwise";
+    };
+    const Json& c = geometry["coordinates"];
+    if (type == "Point") position(c);
+    if (type == "LineString") for (const Json& p : c) position(p);
+    if (type == "MultiLineString") for (const Json& line : c) for (const Json& p : line) position(p);
+    if (type == "Polygon") ring(c[0]);
+    if (type == "MultiPolygon") for (const Json& polygon : c) ring(polygon[0]);
+    EXPECT_TRUE(std::set<std::string>({"Point", "LineString", "MultiLineString", "Polygon", "MultiPolygon"}).count(type))
+        << type;
+}
+
+}  // namespace
+
+TEST(MapGeoJson, EveryDrawnElementIsOneFeatureWithTheMarkupsProperties) {
+    std::string scenery = ExampleScenery();
+    Json map = GeoJsonOf(scenery);
+    EXPECT_EQ(map["type"], "FeatureCollection");
+    EXPECT_EQ(GeoJsonOf(scenery, "MAP.JSON"), map);           // .json in any case is the same
+    std::set<std::string> listing = ListingLines(scenery);
+    std::map<std::string, int> kinds;
+    for (const Json& f : map["features"]) {
+        const Json& properties = f["properties"];
+        std::string kind = properties["kind"], offset = properties["offset"];
+        SCOPED_TRACE(kind + " at " + offset);
+        EXPECT_EQ(f["type"], "Feature");
+        kinds[kind] += 1;
+        ExpectSoundGeometry(f["geometry"]);
+        std::istringstream in(properties["lines"].get<std::string>());
+        for (std::string line; std::getline(in, line);)
+            EXPECT_EQ(listing.count(line.substr(line.find_first_not_of(' '))), 1u) << line;
+    }
+    // Every shape of an object is a feature: no dots stand for small ones.
+    EXPECT_EQ(kinds, (std::map<std::string, int>{{"area", 1}, {"band", 3}, {"bounds", 1}, {"building", 2},
+                                                  {"farjump", 2}, {"line", 2}, {"polygon", 5}, {"refpoint", 1},
+                                                  {"runway", 1}}));
+    Json runway = FeaturesOf(map, "runway")[0]["properties"];
+    EXPECT_EQ(runway["offset"], "0002D3");
+    EXPECT_EQ(runway["designators"], Json::parse(R"(["09","27"])"));
+    EXPECT_EQ(runway["length_ft"], 4500);
+    EXPECT_EQ(runway["width_ft"], 150);
+    EXPECT_NEAR(runway["length_m"].get<double>(), 4500 * Foot, 0.01);
+    EXPECT_NEAR(runway["heading"].get<double>(), 90, 0.006);
+    EXPECT_EQ(runway["surface"], "asphalt");
+    EXPECT_NE(runway["lines"].get<std::string>().find("\n  0002E9  Length 4500\n"), std::string::npos);
+    Json area = FeaturesOf(map, "area")[0];
+    EXPECT_EQ(area["geometry"]["type"], "Point");
+    EXPECT_EQ(area["properties"]["name"], "Lakeside Field");
+    Json bounds = FeaturesOf(map, "bounds")[0];
+    EXPECT_EQ(bounds["properties"]["lines"], "000002  MaxNorth 47d40m00sN\n000006  MinNorth 47d30m00sN\n"
+                                             "00000A  MaxEast 122d10m00sW\n00000E  MinEast 122d30m00sW");
+    // Bands reach across the header's longitudes.
+    for (const Json& band : FeaturesOf(map, "band")) {
+        const Json& ring = band["geometry"]["coordinates"][0];
+        double west = 180, east = -180;
+        for (const Json& p : ring) west = std::min(west, p[0].get<double>()), east = std::max(east, p[0].get<double>());
+        EXPECT_NEAR(west, bounds["properties"]["west"].get<double>(), 1e-7);
+        EXPECT_NEAR(east, bounds["properties"]["east"].get<double>(), 1e-7);
+    }
+}
+
+TEST(MapGeoJson, RunwayEndsCircleRadiiAndObjectPointsAreWhereTheSourceSays) {
+    const std::string object =
+        "Points 0\n  -100 0 -100\n  100 0 -100\n  100 0 100\n  -40 0 60\n/\n"
+        "ShadedPoly 0 1 0 0\n  0 1 2 3\n/\n"
+        "Building 200 0 -150 12 40 60\n"
+        "MoveTo -50 0 0\nLineTo 50 0 20\nEndLine\n";
+    Json map = GeoJsonOf(Scenery(Objects("FarJump 47d33mN 122d20mW 20 :a\n:a\n"
+                                         "RefPoint 47d36mN 122d20mW 120m 2 :end\n" + object + ":end\n"
+                                         "Runway 47d36mN 122d20mW 120m 30\n  Length 8000\n  Width 300\n  ID 3\n/\n")));
+    // The circle: every vertex 20 km from the centre, 64 or more of them.
+    Json jump = FeaturesOf(map, "farjump")[0];
+    EXPECT_EQ(jump["properties"]["range_km"], 20);
+    const Json& circle = jump["geometry"]["coordinates"][0];
+    EXPECT_GE(circle.size(), 65u);
+    for (const Json& p : circle) {
+        Point m = MetresFrom(47.55, -(122 + 20 / 60.0), p);
+        EXPECT_NEAR(std::hypot(m.x, m.y), 20000, 1);
+    }
+    // The object's points: units times the scale, east and north of its reference point.
+    Json ref = FeaturesOf(map, "refpoint")[0]["properties"];
+    double lat = ref["lat"].get<double>(), lon = ref["lon"].get<double>(), s = 2;
+    EXPECT_NEAR(lat, 47.6, 1e-5);
+    EXPECT_NEAR(lon, -(122 + 20 / 60.0), 1e-5);
+    auto expectAt = [&](const Json& p, double east, double north) {
+        Point m = MetresFrom(lat, lon, p);
+        EXPECT_NEAR(m.x, east * s, 0.01);
+        EXPECT_NEAR(m.y, north * s, 0.01);
+    };
+    Json polygon = FeaturesOf(map, "polygon")[0];
+    EXPECT_EQ(polygon["properties"]["refpoint"], FeaturesOf(map, "refpoint")[0]["properties"]["offset"]);
+    const Json& ring = polygon["geometry"]["coordinates"][0];
+    ASSERT_EQ(ring.size(), 5u);
+    expectAt(ring[0], -100, -100);
+    expectAt(ring[1], 100, -100);
+    expectAt(ring[2], 100, 100);
+    expectAt(ring[3], -40, 60);
+    Json box = FeaturesOf(map, "building")[0]["geometry"]["coordinates"][0];
+    expectAt(box[0], 170, -170);
+    expectAt(box[2], 230, -130);
+    Json line = FeaturesOf(map, "line")[0]["geometry"];
+    EXPECT_EQ(line["type"], "LineString");
+    expectAt(line["coordinates"][1], 50, 20);
+    // The runway: its four corners, the ends' middles along the heading.
+    Json runway = FeaturesOf(map, "runway")[0];
+    EXPECT_EQ(runway["properties"]["designators"], Json::parse(R"(["03","21"])"));
+    const Json& corners = runway["geometry"]["coordinates"][0];
+    ASSERT_EQ(corners.size(), 5u);
+    double h = runway["properties"]["heading"].get<double>() * Pi / 180, half = 8000 * Foot / 2;
+    lat = runway["properties"]["lat"].get<double>();
+    lon = runway["properties"]["lon"].get<double>();
+    std::vector<Point> m;
+    for (int i = 0; i < 4; ++i) m.push_back(MetresFrom(lat, lon, corners[i]));
+    for (int i = 0; i < 4; ++i) {                      // the two ends: opposite corners meet in pairs
+        const Point& a = m[i];
+        bool far = a.x * std::sin(h) + a.y * std::cos(h) > 0;
+        EXPECT_NEAR(std::fabs(a.x * std::sin(h) + a.y * std::cos(h)), half, 0.01) << far;
+        EXPECT_NEAR(std::fabs(a.x * std::cos(h) - a.y * std::sin(h)), 300 * Foot / 2, 0.01);
+    }
+}
+
+TEST(MapGeoJson, FewerThanThreePointsMakeALineOrAPoint) {
+    // The band's two latitudes are the same; the polygon names one point
+    // three times, the surface two points.
+    Json map = GeoJsonOf(Scenery(Objects("RefPoint 47d36mN 122d20mW 120m 1 :end\n"
+                                         "Points 0\n  0 0 0\n  10 0 0\n/\n"
+                                         "ShadedPoly 0 1 0 0\n  0 0 0\n/\n"
+                                         "ShadedPoly 0 1 0 0\n  0 1 0\n/\n"
+                                         ":end\nReturn\n")));
+    EXPECT_EQ(FeaturesOf(map, "band")[0]["geometry"]["type"], "LineString");
+    std::vector<Json> polygons = FeaturesOf(map, "polygon");
+    ASSERT_EQ(polygons.size(), 2u);
+    EXPECT_EQ(polygons[0]["geometry"]["type"], "Point");
+    EXPECT_EQ(polygons[1]["geometry"]["type"], "LineString");
+    EXPECT_EQ(polygons[1]["geometry"]["coordinates"].size(), 2u);
+}
+
+TEST(MapGeoJson, AcrossThe180thMeridianFeaturesAreSplitAndTheMapIsOnePiece) {
+    // A reference point just west of the meridian whose object reaches 400 m
+    // beyond it, a runway across it, and an area just east of it.
+    std::string source = "Section 9\nLatRange 51d0mS 52d0mS\nEOR\n:\n"
+                         "RefPoint 51d30mS 179d59m50sE 10m 1 :end\n"
+                         "Points 0\n  -100 0 -100\n  600 0 -100\n  600 0 100\n  -100 0 100\n/\n"
+                         "ShadedPoly 0 1 0 0\n  0 1 2 3\n/\nMoveTo -100 0 0\nLineTo 600 0 0\nEndLine\n:end\n"
+                         "Runway 51d31mS 180d0mE 10m 90\n  Length 6000\n  Width 150\n  ID 9\n/\n"
+                         "EOR\nEOR\n"
+                         "Section 11\nArea \"Dateline\" 1\nEOR\n:\nSetup 51d29mS 179d59m50sW 10m 0 \"east of it\"\nEOR\nEOR\n";
+    std::string scenery = Scenery(source);
+    Json map = GeoJsonOf(scenery);
+    for (const char* kind : {"polygon", "runway"}) {
+        SCOPED_TRACE(kind);
+        Json geometry = FeaturesOf(map, kind)[0]["geometry"];
+        ExpectSoundGeometry(geometry);
+        ASSERT_EQ(geometry["type"], "MultiPolygon");
+        ASSERT_EQ(geometry["coordinates"].size(), 2u);
+        double west = 180, east = -180;                 // of the part west of the meridian, and the other
+        for (const Json& p : geometry["coordinates"][0][0]) west = std::min(west, p[0].get<double>());
+        for (const Json& p : geometry["coordinates"][1][0]) east = std::max(east, p[0].get<double>());
+        EXPECT_GT(west, 179.9);
+        EXPECT_LT(east, -179.9);
+    }
+    Json line = FeaturesOf(map, "line")[0]["geometry"];
+    ExpectSoundGeometry(line);
+    EXPECT_EQ(line["type"], "MultiLineString");
+    EXPECT_EQ(FeaturesOf(map, "area")[0]["geometry"]["coordinates"][0].get<double>() < -179.9, true);
+
+    // The SVG is one piece around the meridian: everything within a few km.
+    std::vector<Element> elements = Elements(SvgOf(scenery));
+    Element root = First(elements, "svg");
+    EXPECT_NEAR(std::fabs(root.Number("data-lon0")), 180, 0.05);
+    double metres = root.Number("data-metres-per-px");
+    for (const char* kind : {"runway", "polygon"})
+        for (const Point& point : PointsOf(OfKind(elements, kind)[0]["points"])) {
+            EXPECT_GT(point.x, 0) << kind;
+            EXPECT_LT(point.x * metres, 1200 * metres) << kind;
+        }
+    EXPECT_LT(metres, 20);                              // a few km across, not the globe
+}
+
+TEST(MapGeoJson, AGisToolOpensItAndFindsEveryFeature) {
+    if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI") && std::string(std::getenv("CI")) == "true") FAIL() << "ogrinfo is not on PATH";
+        GTEST_SKIP() << "ogrinfo is not on PATH; scripts/test installs it (apt-get install gdal-bin)";
+    }
+    std::string scenery = ExampleScenery();
+    Json map = GeoJsonOf(scenery);
+    std::string target = fs::path(scenery).parent_path().string() + "/map.geojson";
+    ProgramRun run = RunBash("ogrinfo -ro -al -so " + Quote(target) + " 2>&1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("using driver `GeoJSON' successful"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Feature Count: " + std::to_string(map["features"].size()) + "\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("range_km: Integer"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("ID[\"EPSG\",4326]"), std::string::npos) << run.output;
+}
+#else
+TEST(MapGeoJson, NeedsAJsonParser) {
+    GTEST_SKIP() << "nlohmann/json.hpp is missing; scripts/test installs it (apt-get install nlohmann-json3-dev)";
+}
+#endif

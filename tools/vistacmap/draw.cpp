@@ -25,6 +25,7 @@ constexpr double FrameRight = 16;
 constexpr double FrameTop = 26;         // room for the title
 constexpr double BelowFrame = 30;       // the longitude labels
 constexpr double Padding = 12;          // between the drawing and the frame
+constexpr double PlacedPadding = 60;    // and around what is placed: room for numbers and names
 constexpr double MinExtent = 200;       // metres across the smallest map
 constexpr double LegendLine = 16;
 constexpr double LegendCharWidth = 6.2; // of the legend's 11px text, on average
@@ -62,23 +63,22 @@ std::array<int, 3> BuiltInColour(int index) {
     return {grey, grey, grey};
 }
 
-// The 256 colours of the map's palette as "#rrggbb", and the colour of
-// shapes drawn before any colour record.
-struct Palette {
-    std::string colours[256];
-    explicit Palette(const MapOptions& options) {
-        for (int i = 0; i < 256; ++i) {
-            const uint8_t* entry = options.palette + 3 * i;
-            std::array<int, 3> rgb = options.hasPalette ? std::array<int, 3>{entry[0], entry[1], entry[2]}
-                                                        : BuiltInColour(i);
-            colours[i] = ColourText(rgb[0], rgb[1], rgb[2]);
-        }
-    }
-    const char* Of(int index, const char* none) const { return index < 0 ? none : colours[index & 255].c_str(); }
-};
+}  // namespace
 
-constexpr const char* NoColour = "#8a8f98";
-constexpr const char* SurfaceNames[] = {"mud", "concrete", "asphalt", "grass"};
+// The 256 colours of the palette: the given one or the built-in one.
+Palette::Palette(const MapOptions& options) {
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* entry = options.palette + 3 * i;
+        std::array<int, 3> rgb =
+            options.hasPalette ? std::array<int, 3>{entry[0], entry[1], entry[2]} : BuiltInColour(i);
+        colours[i] = ColourText(rgb[0], rgb[1], rgb[2]);
+    }
+}
+
+namespace {
+
+
+}  // namespace
 
 // ---- Geometry -------------------------------------------------------------------
 
@@ -110,6 +110,8 @@ std::string OppositeNumber(const Runway& r) {
     return NumberText(r.number > 18 ? r.number - 18 : r.number + 18, side);
 }
 
+namespace {
+
 // ---- Extent -----------------------------------------------------------------------
 
 // Counts of what is drawn, by kind.
@@ -123,25 +125,30 @@ struct Counts {
 };
 
 // Measures what is drawn: north and south in the first walk (lonMetres 0),
-// east and west in the second, in metres from the equator and the meridian.
+// east and west in the second, in metres from the equator and the meridian,
+// longitudes taken around `middle`. With `placedOnly` only runways,
+// reference points with their objects and areas count.
 class ExtentSink : public Sink {
 public:
-    explicit ExtentSink(double lonMetres) : lonMetres_(lonMetres) {}
+    ExtentSink(double lonMetres, double middle, bool placedOnly)
+        : lonMetres_(lonMetres), middle_(middle), placedOnly_(placedOnly) {}
     bool Empty() const { return !any_; }
     double Low() const { return low_; }
     double High() const { return high_; }
     long objects = 0;                   // reference points whose object has shapes
 
     void OnBounds(const Bounds& b) override {
+        if (placedOnly_) return;
         Add({b.north, b.east}, {0, 0});
         Add({b.south, b.west}, {0, 0});
     }
     void OnBand(const Band& band) override {
-        if (lonMetres_ != 0) return;                // a band has no longitude
+        if (lonMetres_ != 0 || placedOnly_) return;     // a band has no longitude
         Add({band.first, 0}, {0, 0});
         Add({band.second, 0}, {0, 0});
     }
     void OnFarJump(const FarJump& jump) override {
+        if (placedOnly_) return;
         Add(jump.at, {-jump.radius, -jump.radius});
         Add(jump.at, {jump.radius, jump.radius});
     }
@@ -161,12 +168,15 @@ public:
 
 private:
     double lonMetres_;
+    double middle_;
+    bool placedOnly_;
     bool any_ = false;
     double low_ = 0, high_ = 0;
 
     // Takes in a point `offset` metres from a position.
     void Add(const Position& at, const Local& offset) {
-        double value = lonMetres_ == 0 ? at.lat * MetresPerDegree + offset.north : at.lon * lonMetres_ + offset.east;
+        double value = lonMetres_ == 0 ? at.lat * MetresPerDegree + offset.north
+                                       : Around(at.lon, middle_) * lonMetres_ + offset.east;
         low_ = any_ ? std::min(low_, value) : value;
         high_ = any_ ? std::max(high_, value) : value;
         any_ = true;
@@ -185,7 +195,9 @@ struct Projection {
     double left = FrameLeft, top = FrameTop, frameWidth = 0, frameHeight = 0;
     double cx = 0, cy = 0;
 
-    double X(const Position& at, double east = 0) const { return cx + ((at.lon - lon0) * lonMetres + east) / metresPerUnit; }
+    double X(const Position& at, double east = 0) const {
+        return cx + (Around(at.lon - lon0, 0) * lonMetres + east) / metresPerUnit;
+    }
     double Y(const Position& at, double north = 0) const {
         return cy - ((at.lat - lat0) * MetresPerDegree + north) / metresPerUnit;
     }
@@ -194,7 +206,7 @@ struct Projection {
 };
 
 // Fits the measured extent into the frame, `width` units wide.
-Projection Fit(const ExtentSink& north, const ExtentSink& east, double lonMetres, int width) {
+Projection FitExtent(const ExtentSink& north, const ExtentSink& east, double lonMetres, int width, double padding) {
     Projection p;
     p.width = width;
     p.frameWidth = width - FrameLeft - FrameRight;
@@ -203,10 +215,10 @@ Projection Fit(const ExtentSink& north, const ExtentSink& east, double lonMetres
     p.lat0 = north.Empty() ? 0 : (north.Low() + north.High()) / 2 / MetresPerDegree;
     p.lonMetres = lonMetres;
     p.lon0 = east.Empty() ? 0 : (east.Low() + east.High()) / 2 / lonMetres;
-    double inner = p.frameWidth - 2 * Padding;
-    double tallest = 1.5 * p.frameWidth - 2 * Padding;
+    double inner = p.frameWidth - 2 * padding;
+    double tallest = 1.5 * p.frameWidth - 2 * padding;
     p.metresPerUnit = std::max({eastSpan / inner, northSpan / tallest, MinExtent / inner});
-    p.frameHeight = std::max(northSpan / p.metresPerUnit + 2 * Padding, p.frameWidth / 4);
+    p.frameHeight = std::max(northSpan / p.metresPerUnit + 2 * padding, p.frameWidth / 4);
     p.cx = p.left + p.frameWidth / 2;
     p.cy = p.top + p.frameHeight / 2;
     return p;
@@ -701,24 +713,66 @@ void WriteLegend(Writer& out, const Projection& p, const Legend& legend, const C
 
 }  // namespace
 
+// The projection of the frame the options choose: what is placed (or, when
+// nothing is, everything), everything, or a span around a centre. Also
+// gives what the walk could not draw and the count of objects.
+Projection Frame(const Scene& scene, const MapOptions& options, Findings& findings, long& objects) {
+    double middle = SceneMiddle(scene);
+    ExtentSink north(0, middle, options.fit == Fit::Placed);
+    findings = WalkScene(scene, north);
+    objects = north.objects;
+    if (options.fit == Fit::Placed && north.Empty()) {
+        MapOptions all = options;
+        all.fit = Fit::All;
+        return Frame(scene, all, findings, objects);
+    }
+    if (options.fit == Fit::Centre) {
+        Projection p;
+        p.width = options.width;
+        p.frameWidth = options.width - FrameLeft - FrameRight;
+        p.lat0 = options.centre.lat;
+        p.lon0 = options.centre.lon;
+        p.lonMetres = LonMetresAt(p.lat0);
+        p.metresPerUnit = options.span / (p.frameWidth - 2 * Padding);
+        p.frameHeight = p.frameWidth * 3 / 4;
+        p.cx = p.left + p.frameWidth / 2;
+        p.cy = p.top + p.frameHeight / 2;
+        return p;
+    }
+    double lonMetres = LonMetresAt(north.Empty() ? 0 : (north.Low() + north.High()) / 2 / MetresPerDegree);
+    ExtentSink east(lonMetres, middle, options.fit == Fit::Placed);
+    WalkScene(scene, east);
+    Projection p = FitExtent(north, east, lonMetres, options.width, options.fit == Fit::All ? Padding : PlacedPadding);
+    p.lon0 = Around(p.lon0, 0);
+    return p;
+}
+
 // Measures, then draws layer by layer.
 Findings WriteMap(const Image& image, const MapOptions& options, Writer& out) {
     Scene scene = ReadScene(image);
-    ExtentSink north(0);
-    Findings findings = WalkScene(scene, north);
-    double lonMetres = LonMetresAt(north.Empty() ? 0 : (north.Low() + north.High()) / 2 / MetresPerDegree);
-    ExtentSink east(lonMetres);
-    WalkScene(scene, east);
-    Projection p = Fit(north, east, lonMetres, options.width);
-    Legend legend = PlanLegend(scene, findings, north.objects, p);
+    Findings findings;
+    long objects = 0;
+    Projection p = Frame(scene, options, findings, objects);
+    Legend legend = PlanLegend(scene, findings, objects, p);
     p.height = p.top + p.frameHeight + BelowFrame + legend.Height();
     Palette palette(options);
 
     if (options.html) WritePageStart(options, out);
     WriteStart(out, p, options.name);
     Counts drawn;
+    bool clipped = options.fit != Fit::All;     // what reaches past the frame is cut at it
+    if (clipped) {
+        out.Put("<defs><clipPath id=\"frame\"><rect x=\"").Fixed(p.left, 2).Put("\" y=\"").Fixed(p.top, 2);
+        out.Put("\" width=\"").Fixed(p.frameWidth, 2).Put("\" height=\"").Fixed(p.frameHeight, 2);
+        out.Put("\"/></clipPath></defs>\n");
+    }
+    const char* clip = clipped ? "<g clip-path=\"url(#frame)\">\n" : "";
+    const char* clipEnd = clipped ? "</g>\n" : "";
+    out.Put(clip);
     drawn[Kind::Band] = WriteBands(out, p, scene, options.html);
+    out.Put(clipEnd);
     WriteGraticule(out, p);
+    out.Put(clip);
     drawn[Kind::Bounds] = WriteBounds(out, p, scene, options.html);
     long dots = 0;
     for (DrawSink::Layer layer : {DrawSink::Layer::FarJumps, DrawSink::Layer::Objects, DrawSink::Layer::Top}) {
@@ -727,6 +781,7 @@ Findings WriteMap(const Image& image, const MapOptions& options, Writer& out) {
         drawn.Add(sink.drawn);
         dots += sink.dots;
     }
+    out.Put(clipEnd);
     WriteFurniture(out, p);
     WriteLegend(out, p, legend, drawn, dots);
     out.Put("</svg>\n");

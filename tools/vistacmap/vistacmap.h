@@ -4,6 +4,7 @@
 // writer of the markup and the parts of the map.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -245,17 +246,66 @@ std::string Counted(long count, const char* thing);
 std::string ShownText(std::string_view raw);
 
 // ---- The map ----------------------------------------------------------------
+// What the picture frames: what is placed (runways, objects, areas),
+// everything drawn, or a span around a centre.
+enum class Fit { Placed, All, Centre };
+
 struct MapOptions {
     std::string name;                   // the scenery file's name, as drawn
     bool html = false;
+    bool geojson = false;
+    Fit fit = Fit::Placed;
+    Position centre;                    // with Fit::Centre
+    double span = 0;                    // metres across, with Fit::Centre
     int width = 1200;
     bool hasPalette = false;
     uint8_t palette[768] = {};          // a raw palette, when given
 };
 
+// The 256 colours of the map's palette as "#rrggbb"; shapes drawn before
+// any colour record are NoColour.
+struct Palette {
+    std::string colours[256];
+    explicit Palette(const MapOptions& options);
+    const char* Of(int index, const char* none) const { return index < 0 ? none : colours[index & 255].c_str(); }
+};
+constexpr const char* NoColour = "#8a8f98";
+constexpr const char* LineColour = "#444444";     // lines before any colour record
+constexpr const char* SurfaceNames[] = {"mud", "concrete", "asphalt", "grass"};
+
+// The corners of a runway in metres around its centre: the near end's left,
+// the far end's left, the far end's right, the near end's right, as seen
+// facing the heading from the end it starts from.
+std::array<Local, 4> RunwayCorners(const Runway& r);
+// A runway number as painted: two digits and the side letter.
+std::string NumberText(int number, char side);
+// The number painted at the far end; "" for numbers that are no heading.
+std::string OppositeNumber(const Runway& r);
+
 // Draws the scenery: an SVG document, or the HTML page around it; returns
 // what could not be drawn.
 Findings WriteMap(const Image& image, const MapOptions& options, Writer& out);
+
+// ---- Longitudes and positions (frame.cpp) ------------------------------------
+// A longitude moved by whole turns to within 180 degrees of `middle`.
+double Around(double lon, double middle);
+// The middle of the smallest arc of longitude that holds all of `lons`.
+double MiddleLongitude(std::vector<double> lons);
+// The middle longitude of what a scene places (of all it draws when it
+// places nothing).
+double SceneMiddle(const Scene& scene);
+// Decimal degrees, north and east positive, or the compiler's position
+// words; false when the word is neither or lies off the earth.
+bool ReadDegrees(const std::string& word, bool latitude, double& degrees);
+
+// ---- GeoJSON (geojson.cpp) ----------------------------------------------------
+// Writes a FeatureCollection of every drawn element; `page` keeps the
+// longitudes around the scene's middle instead of splitting at the 180th
+// meridian, for the page's own map. Returns what could not be drawn.
+Findings WriteGeoJson(const Image& image, const MapOptions& options, Writer& out, bool page = false);
+// A text as a JSON string, quoted; bytes that are no UTF-8 as '?', and '<'
+// escaped so that the text may stand inside a page's script.
+void PutJsonText(Writer& out, std::string_view text);
 
 // ---- The HTML page (page.cpp) -----------------------------------------------
 void WritePageStart(const MapOptions& options, Writer& out);
