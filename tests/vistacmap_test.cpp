@@ -564,59 +564,6 @@ TEST(MapMarkup, AreaTextsAreReadAsLatin1AndCutAt80Characters) {
 
 // ---- The page ----------------------------------------------------------------------
 
-TEST(MapPage, IsOnePageThatAsksForNothingAndListsEachElementsRecords) {
-    std::string scenery = ExampleScenery();
-    std::string target = fs::path(scenery).replace_extension(".html").string();
-    SplitRun run = Map(Quote(scenery) + " " + Quote(target));
-    ASSERT_EQ(run.status, 0) << run.err;
-    std::string page = Text(ReadFile(target));
-    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">"));
-    EXPECT_TRUE(page.ends_with("</html>\n"));
-    // Nothing leaves the page: the only address is the SVG namespace.
-    size_t addresses = 0;
-    for (size_t at = page.find("://"); at != std::string::npos; at = page.find("://", at + 1)) ++addresses;
-    EXPECT_EQ(addresses, 1u);
-    EXPECT_NE(page.find("xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
-    std::vector<Element> elements = Elements(page);
-    for (const Element& e : elements) {
-        EXPECT_FALSE(e.Has("src")) << e.tag;
-        if (e.Has("href")) {
-            EXPECT_EQ(e["href"], "data:,");
-        }
-    }
-    std::set<std::string> layers;
-    for (const Element& e : elements)
-        if (e.Has("data-layer")) layers.insert(e["data-layer"]);
-    EXPECT_EQ(layers, (std::set<std::string>{"area", "band", "bounds", "building", "farjump", "line", "polygon",
-                                             "refpoint", "runway"}));
-    EXPECT_NE(page.find("setAttribute('data-ready', '1')"), std::string::npos);
-
-    // Each element's lines are the listing's lines of its records, the first at its offset.
-    std::set<std::string> listing = ListingLines(scenery);
-    int elementsWithLines = 0;
-    for (const Element& e : elements) {
-        if (!e.Has("data-kind")) continue;
-        SCOPED_TRACE(e["data-kind"] + " at " + e["data-offset"]);
-        ASSERT_TRUE(e.Has("data-lines"));
-        std::istringstream in(e["data-lines"]);
-        std::string line;
-        std::getline(in, line);
-        std::string first = line;
-        do EXPECT_EQ(listing.count(line.substr(line.find_first_not_of(' '))), 1u) << line;
-        while (std::getline(in, line));
-        if (e["data-kind"] != "bounds" && e["data-kind"] != "area") {
-            EXPECT_TRUE(first.starts_with(e["data-offset"]));
-        }
-        ++elementsWithLines;
-    }
-    EXPECT_EQ(elementsWithLines, 12);
-    Element runway = OfKind(elements, "runway")[0];
-    EXPECT_NE(runway["data-lines"].find("\n  0002E9  Length 4500\n"), std::string::npos);
-    Element bounds = OfKind(elements, "bounds")[0];
-    EXPECT_EQ(bounds["data-lines"], "000002  MaxNorth 47d40m00sN\n000006  MinNorth 47d30m00sN\n"
-                                    "00000A  MaxEast 122d10m00sW\n00000E  MinEast 122d30m00sW");
-}
-
 // ---- Files and exit statuses ----------------------------------------------------------
 
 TEST(MapFiles, RefusesInputsThatAreNoRegularFiles) {
@@ -800,75 +747,6 @@ TEST(MapFiles, DamagedFilesNeverEndItOtherwiseThanByItsExitStatus) {
     }
 }
 
-TEST(MapFiles, GeneratedBenchmarkSceneriesMapWhole) {
-    std::string folder = FreshFolder("generated");
-    for (const char* seed : {"1", "2"}) {
-        SCOPED_TRACE(seed);
-        ASSERT_EQ(RunSplit(ProgramPath("vistac_gensource") + " " + seed + " 400000 " + Quote(folder + "/g.vsc")).status,
-                  0);
-        ASSERT_EQ(
-            RunSplit(ProgramPath("vistac") + " -q " + Quote(folder + "/g.vsc") + " " + Quote(folder + "/g.bgl")).status,
-            0);
-        for (const char* target : {"g.svg", "g.html"}) {
-            SplitRun run = Map(Quote(folder + "/g.bgl") + " " + Quote(folder + "/" + target));
-            EXPECT_EQ(run.status, 0) << run.err;
-            std::vector<Element> elements = Elements(Text(ReadFile(folder + "/" + target)));
-            EXPECT_GT(OfKind(elements, "refpoint").size(), 100u);
-            EXPECT_GT(OfKind(elements, "runway").size(), 10u);
-            EXPECT_EQ(OfKind(elements, "area").size(), 50u);
-        }
-    }
-}
-
-// ---- In a real browser --------------------------------------------------------------------
-
-TEST(MapBrowser, TheRunwaysColourAppearsWhereItsCornersSay) {
-    std::string chromium = Browser::Find();
-    if (chromium.empty()) GTEST_SKIP() << "chromium is not on PATH; scripts/test installs it (apt-get install chromium)";
-    std::string scenery = ExampleScenery();
-    std::string page = fs::path(scenery).replace_extension(".html").string();
-    ASSERT_EQ(Map(Quote(scenery) + " " + Quote(page)).status, 0);
-    Element runway = OfKind(Elements(Text(ReadFile(page))), "runway")[0];
-    std::vector<Point> corners = PointsOf(runway["points"]);
-    ASSERT_EQ(corners.size(), 4u);
-
-    Browser browser;
-    ASSERT_TRUE(browser.Start(chromium, FreshFolder("profile"))) << browser.error();
-    ASSERT_TRUE(browser.Open("file://" + fs::absolute(page).string(), 1600, 1400)) << browser.error();
-    ASSERT_TRUE(browser.WaitFor("document.documentElement.getAttribute('data-ready')", 600)) << browser.error();
-    std::string matrix;
-    ASSERT_TRUE(browser.Evaluate("(function () { var m = document.querySelector('#map svg').getScreenCTM();"
-                                 " return [m.a, m.b, m.c, m.d, m.e, m.f].join(' '); })()",
-                                 matrix))
-        << browser.error();
-    double a, b, c, d, e, f;
-    ASSERT_EQ(std::sscanf(matrix.c_str(), "%lf %lf %lf %lf %lf %lf", &a, &b, &c, &d, &e, &f), 6) << matrix;
-    std::vector<uint8_t> png, rgb;
-    ASSERT_TRUE(browser.Screenshot(png)) << browser.error();
-    int width = 0, height = 0;
-    ASSERT_TRUE(DecodePng(png, TempPath("screenshot"), width, height, rgb)) << "convert (ImageMagick) is needed";
-    ASSERT_EQ(width, 1600);
-
-    // The colour of an asphalt runway, at points of its middle line and,
-    // as a check of the check, not beside it.
-    auto colourAt = [&](Point user) {
-        int x = static_cast<int>(a * user.x + c * user.y + e), y = static_cast<int>(b * user.x + d * user.y + f);
-        if (x < 0 || y < 0 || x >= width || y >= height) return std::string("outside");
-        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        char text[8];
-        std::snprintf(text, sizeof text, "%02x%02x%02x", p[0], p[1], p[2]);
-        return std::string(text);
-    };
-    Point nearEnd{(corners[0].x + corners[3].x) / 2, (corners[0].y + corners[3].y) / 2};
-    Point farEnd{(corners[1].x + corners[2].x) / 2, (corners[1].y + corners[2].y) / 2};
-    for (double t = 0.25; t <= 0.751; t += 0.05) {
-        Point middle{nearEnd.x + t * (farEnd.x - nearEnd.x), nearEnd.y + t * (farEnd.y - nearEnd.y)};
-        SCOPED_TRACE(t);
-        EXPECT_EQ(colourAt(middle), "3a3f47");
-        EXPECT_NE(colourAt({middle.x, middle.y - 12}), "3a3f47");
-        EXPECT_NE(colourAt({middle.x, middle.y + 12}), "3a3f47");
-    }
-}
 
 // ---- GeoJSON ------------------------------------------------------------------------------
 
@@ -892,6 +770,18 @@ std::vector<Json> FeaturesOf(const Json& collection, const std::string& kind) {
     for (const Json& f : collection["features"])
         if (f["properties"]["kind"] == kind) found.push_back(f);
     return found;
+}
+
+// A reference point just west of the 180th meridian whose object reaches
+// 400 m beyond it, a runway across it, and an area just east of it.
+std::string MeridianSource() {
+    return "Section 9\nLatRange 51d0mS 52d0mS\nEOR\n:\n"
+           "RefPoint 51d30mS 179d59m50sE 10m 1 :end\n"
+           "Points 0\n  -100 0 -100\n  600 0 -100\n  600 0 100\n  -100 0 100\n/\n"
+           "ShadedPoly 0 1 0 0\n  0 1 2 3\n/\nMoveTo -100 0 0\nLineTo 600 0 0\nEndLine\n:end\n"
+           "Runway 51d31mS 180d0mE 10m 90\n  Length 6000\n  Width 150\n  ID 9\n/\n"
+           "EOR\nEOR\n"
+           "Section 11\nArea \"Dateline\" 1\nEOR\n:\nSetup 51d29mS 179d59m50sW 10m 0 \"east of it\"\nEOR\nEOR\n";
 }
 
 // Metres east and north of (lat, lon) to a position, on the plane that
@@ -1058,16 +948,7 @@ TEST(MapGeoJson, FewerThanThreePointsMakeALineOrAPoint) {
 }
 
 TEST(MapGeoJson, AcrossThe180thMeridianFeaturesAreSplitAndTheMapIsOnePiece) {
-    // A reference point just west of the meridian whose object reaches 400 m
-    // beyond it, a runway across it, and an area just east of it.
-    std::string source = "Section 9\nLatRange 51d0mS 52d0mS\nEOR\n:\n"
-                         "RefPoint 51d30mS 179d59m50sE 10m 1 :end\n"
-                         "Points 0\n  -100 0 -100\n  600 0 -100\n  600 0 100\n  -100 0 100\n/\n"
-                         "ShadedPoly 0 1 0 0\n  0 1 2 3\n/\nMoveTo -100 0 0\nLineTo 600 0 0\nEndLine\n:end\n"
-                         "Runway 51d31mS 180d0mE 10m 90\n  Length 6000\n  Width 150\n  ID 9\n/\n"
-                         "EOR\nEOR\n"
-                         "Section 11\nArea \"Dateline\" 1\nEOR\n:\nSetup 51d29mS 179d59m50sW 10m 0 \"east of it\"\nEOR\nEOR\n";
-    std::string scenery = Scenery(source);
+    std::string scenery = Scenery(MeridianSource());
     Json map = GeoJsonOf(scenery);
     for (const char* kind : {"polygon", "runway"}) {
         SCOPED_TRACE(kind);
@@ -1115,6 +996,332 @@ TEST(MapGeoJson, AGisToolOpensItAndFindsEveryFeature) {
     EXPECT_NE(run.output.find("range_km: Integer"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("ID[\"EPSG\",4326]"), std::string::npos) << run.output;
 }
+
+// ---- The page ---------------------------------------------------------------------------
+
+namespace {
+
+// The page of a scenery file, next to it; the run must be clean.
+std::string PageOf(const std::string& scenery) {
+    std::string target = fs::path(scenery).replace_extension(".html").string();
+    SplitRun run = Map(Quote(scenery) + " " + Quote(target));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return target;
+}
+
+// The page's markup without the text of its scripts.
+std::string WithoutScripts(const std::string& page) {
+    std::string out;
+    size_t from = 0;
+    for (size_t at = page.find("<script", from); at != std::string::npos; at = page.find("<script", from)) {
+        size_t body = page.find('>', at) + 1;
+        out += page.substr(from, body - from);
+        from = page.find("</script>", body);
+    }
+    return out + page.substr(from);
+}
+
+// The features a page carries, parsed.
+Json PageFeatures(const std::string& page) {
+    const std::string open = "<script type=\"application/json\" id=\"features\">";
+    size_t from = page.find(open);
+    if (from == std::string::npos) return Json();
+    from += open.size();
+    return Json::parse(page.substr(from, page.find("</script>", from) - from));
+}
+
+// A browser showing a page once it has drawn, and its answers as JSON.
+class PageView {
+public:
+    bool Open(const std::string& page, int width = 1400, int height = 1000) {
+        chromium_ = Browser::Find();
+        if (chromium_.empty()) return false;
+        EXPECT_TRUE(browser_.Start(chromium_, FreshFolder("profile"))) << browser_.error();
+        EXPECT_TRUE(browser_.Open("file://" + fs::absolute(page).string(), width, height)) << browser_.error();
+        EXPECT_TRUE(browser_.WaitFor("document.documentElement.getAttribute('data-ready')", 600)) << browser_.error();
+        return true;
+    }
+    // The value of a script expression, through JSON.
+    Json Ask(const std::string& expression) {
+        std::string value;
+        EXPECT_TRUE(browser_.Evaluate("JSON.stringify(" + expression + ")", value)) << browser_.error();
+        return value.empty() ? Json() : Json::parse(value);
+    }
+    // The page drawn, as rows of red, green and blue bytes.
+    bool Picture() {
+        std::vector<uint8_t> png;
+        EXPECT_TRUE(browser_.Screenshot(png)) << browser_.error();
+        return DecodePng(png, TempPath("screenshot"), width_, height_, rgb_);
+    }
+    // "rrggbb" of a pixel of the last picture; "outside" beyond it.
+    std::string ColourAt(double x, double y) const {
+        int px = static_cast<int>(x), py = static_cast<int>(y);
+        if (px < 0 || py < 0 || px >= width_ || py >= height_) return "outside";
+        const uint8_t* p = &rgb_[(static_cast<size_t>(py) * width_ + px) * 3];
+        char text[8];
+        std::snprintf(text, sizeof text, "%02x%02x%02x", p[0], p[1], p[2]);
+        return text;
+    }
+    // Where a position lies in the page, in CSS pixels.
+    Point Project(double lon, double lat) {
+        Json p = Ask("vistacmap.project(" + std::to_string(lon) + "," + std::to_string(lat) + ")");
+        return {p[0].get<double>(), p[1].get<double>()};
+    }
+    Browser& browser() { return browser_; }
+
+private:
+    std::string chromium_;
+    Browser browser_;
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> rgb_;
+};
+
+#define OPEN_PAGE(view, page)                                                                                  \
+    if (!(view).Open(page)) {                                                                                  \
+        if (std::getenv("CI") && std::string(std::getenv("CI")) == "true") FAIL() << "chromium is not on PATH"; \
+        GTEST_SKIP() << "chromium is not on PATH; scripts/test installs it (apt-get install chromium)";        \
+    }
+
+}  // namespace
+
+TEST(MapPage, IsOnePageThatAsksForNothingAndListsEachElementsRecords) {
+    std::string scenery = ExampleScenery();
+    std::string page = Text(ReadFile(PageOf(scenery)));
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">"));
+    EXPECT_TRUE(page.ends_with("</html>\n"));
+    // Nothing leaves the page: the only addresses are the SVG namespace in
+    // the library and the library's own, in its notice and in the credit
+    // line the page switches off.
+    for (size_t at = page.find("://"); at != std::string::npos; at = page.find("://", at + 1)) {
+        bool known = page.substr(at - 4, 26) == "http://www.w3.org/2000/svg" ||
+                     page.substr(at - 5, 21) == "https://leafletjs.com";
+        EXPECT_TRUE(known) << page.substr(at - 20, 60);
+    }
+    std::vector<Element> elements = Elements(WithoutScripts(page));
+    for (const Element& e : elements) {
+        EXPECT_FALSE(e.Has("src")) << e.tag;
+        if (e.Has("href")) {
+            EXPECT_EQ(e["href"], "data:,");
+        }
+    }
+    std::set<std::string> layers;
+    for (const Element& e : elements)
+        if (e.Has("data-layer")) layers.insert(e["data-layer"]);
+    EXPECT_EQ(layers, (std::set<std::string>{"area", "band", "bounds", "building", "farjump", "line", "polygon",
+                                             "refpoint", "runway"}));
+    EXPECT_NE(page.find("setAttribute('data-ready', '1')"), std::string::npos);
+    // The library's licence notice stays with it.
+    for (const char* words : {"Copyright 2010-2019 Vladimir Agafonkin", "Licence: BSD-2-clause",
+                              "Redistributions of source code must retain the above copyright"})
+        EXPECT_NE(page.find(words), std::string::npos) << words;
+
+    // Each element's lines are the listing's lines of its records, the first at its offset.
+    Json features = PageFeatures(page);
+    EXPECT_EQ(features, GeoJsonOf(scenery, "page.geojson"));       // the same features, one piece here
+    std::set<std::string> listing = ListingLines(scenery);
+    int elementsWithLines = 0;
+    for (const Json& f : features["features"]) {
+        const Json& p = f["properties"];
+        SCOPED_TRACE(p["kind"].get<std::string>() + " at " + p["offset"].get<std::string>());
+        ASSERT_TRUE(p.contains("lines"));
+        std::istringstream in(p["lines"].get<std::string>());
+        std::string line;
+        std::getline(in, line);
+        std::string first = line;
+        do EXPECT_EQ(listing.count(line.substr(line.find_first_not_of(' '))), 1u) << line;
+        while (std::getline(in, line));
+        if (p["kind"] != "bounds" && p["kind"] != "area") {
+            EXPECT_TRUE(first.starts_with(p["offset"].get<std::string>()));
+        }
+        ++elementsWithLines;
+    }
+    EXPECT_EQ(elementsWithLines, 18);
+    Json runway = FeaturesOf(features, "runway")[0]["properties"];
+    EXPECT_NE(runway["lines"].get<std::string>().find("\n  0002E9  Length 4500\n"), std::string::npos);
+    Json bounds = FeaturesOf(features, "bounds")[0]["properties"];
+    EXPECT_EQ(bounds["lines"], "000002  MaxNorth 47d40m00sN\n000006  MinNorth 47d30m00sN\n"
+                               "00000A  MaxEast 122d10m00sW\n00000E  MinEast 122d30m00sW");
+}
+
+TEST(MapBrowser, TheFirstViewFramesTheAirfieldWithItsControlsAndFetchesNothing) {
+    std::string page = PageOf(ExampleScenery());
+    PageView view;
+    OPEN_PAGE(view, page);
+    EXPECT_EQ(view.Ask("vistacmap.ready"), true);
+    Json extent = view.Ask("vistacmap.view().extent");
+    Json runways = view.Ask("vistacmap.features('runway')");
+    ASSERT_EQ(runways.size(), 1u);
+    for (const Json& r : runways) {
+        EXPECT_EQ(r["visible"], true);
+        EXPECT_EQ(r["drawn"], "shape");
+        const Json& box = r["bbox"];
+        EXPECT_GE(box[0].get<double>(), extent[0].get<double>());
+        EXPECT_GE(box[1].get<double>(), extent[1].get<double>());
+        EXPECT_LE(box[2].get<double>(), extent[2].get<double>());
+        EXPECT_LE(box[3].get<double>(), extent[3].get<double>());
+    }
+    // The airfield fills the view: not the 30 km circle, whose layer starts off.
+    EXPECT_LT(extent[2].get<double>() - extent[0].get<double>(), 0.1);
+    Json layers = view.Ask("vistacmap.layers()");
+    EXPECT_EQ(layers["farjump"], false);
+    EXPECT_EQ(layers["runway"], true);
+    EXPECT_EQ(view.Ask("vistacmap.features('farjump')[0].visible"), false);
+    EXPECT_EQ(view.Ask("performance.getEntriesByType('resource').length"), 0);
+    // The scale bar and the panel's end lie inside a window of 1400 by 1000.
+    EXPECT_LE(view.Ask("document.querySelector('.leaflet-control-scale').getBoundingClientRect().bottom").get<double>(),
+              1000);
+    EXPECT_GT(view.Ask("document.querySelectorAll('#jumps li').length").get<int>(), 2);
+    // Fit all takes in the far-jump circles.
+    view.Ask("document.getElementById('fit-all').click()");
+    Json all = view.Ask("vistacmap.view().extent");
+    EXPECT_GT(all[2].get<double>() - all[0].get<double>(), 0.5);
+    view.Ask("document.getElementById('fit-placed').click()");
+    Json again = view.Ask("vistacmap.view().extent");
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(again[i].get<double>(), extent[i].get<double>(), 1e-9);
+}
+
+TEST(MapBrowser, TheRunwaysColourAppearsWhereItsCornersSay) {
+    std::string page = PageOf(ExampleScenery());
+    Json runway = FeaturesOf(PageFeatures(Text(ReadFile(page))), "runway")[0];
+    const Json& ring = runway["geometry"]["coordinates"][0];
+    PageView view;
+    OPEN_PAGE(view, page);
+    std::vector<Point> corners;
+    for (int i = 0; i < 4; ++i) corners.push_back(view.Project(ring[i][0].get<double>(), ring[i][1].get<double>()));
+    ASSERT_TRUE(view.Picture()) << "convert (ImageMagick) is needed";
+    // Corners 0 and 1 are one end, 2 and 3 the other (counter-clockwise
+    // from the near end's right); the colour of an asphalt runway along its
+    // middle line and, as a check of the check, not beside it.
+    Point a{(corners[0].x + corners[3].x) / 2, (corners[0].y + corners[3].y) / 2};
+    Point b{(corners[1].x + corners[2].x) / 2, (corners[1].y + corners[2].y) / 2};
+    double width = std::hypot(corners[0].x - corners[3].x, corners[0].y - corners[3].y);
+    double length = std::hypot(corners[0].x - corners[1].x, corners[0].y - corners[1].y);
+    if (width > length) {
+        std::swap(width, length);
+        a = {(corners[0].x + corners[1].x) / 2, (corners[0].y + corners[1].y) / 2};
+        b = {(corners[2].x + corners[3].x) / 2, (corners[2].y + corners[3].y) / 2};
+    }
+    double nx = -(b.y - a.y) / length, ny = (b.x - a.x) / length, beside = width / 2 + 6;
+    for (double t = 0.25; t <= 0.751; t += 0.05) {
+        Point middle{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+        SCOPED_TRACE(t);
+        EXPECT_EQ(view.ColourAt(middle.x, middle.y), "3a3f47");
+        EXPECT_NE(view.ColourAt(middle.x + beside * nx, middle.y + beside * ny), "3a3f47");
+        EXPECT_NE(view.ColourAt(middle.x - beside * nx, middle.y - beside * ny), "3a3f47");
+    }
+}
+
+TEST(MapBrowser, ZoomedIntoAnObjectItsShapesAreDrawnAndItsLabelsKeepTheirSize) {
+    std::string page = PageOf(ExampleScenery());
+    PageView view;
+    OPEN_PAGE(view, page);
+    // The area's name: rows of its colour beside the area's ring, at two zooms.
+    Json area = view.Ask("vistacmap.features('area')[0]");
+    auto labelHeight = [&]() {
+        Point at = view.Project(area["lon"].get<double>(), area["lat"].get<double>());
+        EXPECT_TRUE(view.Picture());
+        int top = -1, bottom = -1;
+        for (int y = static_cast<int>(at.y); y < at.y + 40; ++y)
+            for (int x = static_cast<int>(at.x) + 8; x < at.x + 200; ++x)
+                if (view.ColourAt(x, y) == "0b5345") {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+        return bottom - top;
+    };
+    int first = labelHeight();
+    EXPECT_GT(first, 10);
+    double lon = area["lon"].get<double>(), lat = area["lat"].get<double>();
+    view.Ask("vistacmap.fit(" + std::to_string(lon - 0.001) + "," + std::to_string(lat - 0.001) + "," +
+             std::to_string(lon + 0.001) + "," + std::to_string(lat + 0.001) + ")");
+    EXPECT_GT(view.Ask("vistacmap.view().zoom").get<double>(), 17);
+    EXPECT_EQ(labelHeight(), first);
+
+    // The larger building, framed: its own colour just inside each corner.
+    Json building = view.Ask("vistacmap.features('building')[0]");
+    Json features = PageFeatures(Text(ReadFile(page)));
+    Json shape = FeaturesOf(features, "building")[0];
+    const Json& box = building["bbox"];
+    view.Ask("vistacmap.fit(" + box[0].dump() + "," + box[1].dump() + "," + box[2].dump() + "," + box[3].dump() + ")");
+    EXPECT_EQ(view.Ask("vistacmap.features('building')[0].drawn"), "shape");
+    const Json& ring = shape["geometry"]["coordinates"][0];
+    std::vector<Point> corners;
+    Point middle{0, 0};
+    for (int i = 0; i < 4; ++i) {
+        corners.push_back(view.Project(ring[i][0].get<double>(), ring[i][1].get<double>()));
+        middle = {middle.x + corners.back().x / 4, middle.y + corners.back().y / 4};
+    }
+    ASSERT_TRUE(view.Picture());
+    std::string colour = building["colour"].get<std::string>().substr(1);
+    for (const Point& corner : corners) {
+        SCOPED_TRACE(std::to_string(corner.x) + "," + std::to_string(corner.y));
+        EXPECT_EQ(view.ColourAt(corner.x + 0.1 * (middle.x - corner.x), corner.y + 0.1 * (middle.y - corner.y)), colour);
+        EXPECT_NE(view.ColourAt(corner.x - 0.1 * (middle.x - corner.x), corner.y - 0.1 * (middle.y - corner.y)), colour);
+    }
+}
+
+TEST(MapBrowser, AClickOnARunwayShowsItsRecordsAndDesignators) {
+    std::string page = PageOf(ExampleScenery());
+    PageView view;
+    OPEN_PAGE(view, page);
+    Json runway = view.Ask("vistacmap.features('runway')[0]");
+    Point at = view.Project(runway["lon"].get<double>(), runway["lat"].get<double>());
+    ASSERT_TRUE(view.browser().Click(at.x, at.y)) << view.browser().error();
+    std::string lines = view.Ask("document.getElementById('lines').textContent");
+    EXPECT_TRUE(lines.starts_with("runway at 0002D3\n\n0002D3  Runway ")) << lines;
+    EXPECT_NE(lines.find("Length 4500"), std::string::npos) << lines;
+    std::string info = view.Ask("document.getElementById('info').textContent");
+    EXPECT_NE(info.find("designators09 27"), std::string::npos) << info;
+}
+
+TEST(MapBrowser, ASceneryAcrossThe180thMeridianIsOnePiece) {
+    std::string page = PageOf(Scenery(MeridianSource(), "dateline.bgl"));
+    PageView view;
+    OPEN_PAGE(view, page);
+    Json extent = view.Ask("vistacmap.view().extent");
+    EXPECT_LT(extent[2].get<double>() - extent[0].get<double>(), 0.5);
+    for (const char* kind : {"runway", "polygon", "area", "line"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(view.Ask(std::string("vistacmap.features('") + kind + "')[0].visible"), true);
+    }
+    Json runway = view.Ask("vistacmap.features('runway')[0]");
+    Point at = view.Project(runway["lon"].get<double>(), runway["lat"].get<double>());
+    Point east = view.Project(-179.99, runway["lat"].get<double>());
+    ASSERT_TRUE(view.Picture());
+    EXPECT_EQ(view.ColourAt(at.x, at.y), "3a3f47");                 // an asphalt runway, on the meridian
+    EXPECT_GT(east.x, at.x);                                        // and east of it lies to the right
+    EXPECT_LT(east.x - at.x, 1000);
+}
+TEST(MapFiles, GeneratedBenchmarkSceneriesMapWhole) {
+    std::string folder = FreshFolder("generated");
+    for (const char* seed : {"1", "2"}) {
+        SCOPED_TRACE(seed);
+        ASSERT_EQ(RunSplit(ProgramPath("vistac_gensource") + " " + seed + " 400000 " + Quote(folder + "/g.vsc")).status,
+                  0);
+        ASSERT_EQ(
+            RunSplit(ProgramPath("vistac") + " -q " + Quote(folder + "/g.vsc") + " " + Quote(folder + "/g.bgl")).status,
+            0);
+        for (const char* target : {"g.svg", "g.html", "g.geojson"}) {
+            SCOPED_TRACE(target);
+            SplitRun run = Map(Quote(folder + "/g.bgl") + " " + Quote(folder + "/" + target));
+            EXPECT_EQ(run.status, 0) << run.err;
+            std::string text = Text(ReadFile(folder + "/" + target));
+            std::map<std::string, size_t> kinds;
+            if (std::string(target) == "g.svg") {
+                std::vector<Element> elements = Elements(text);
+                for (const char* kind : {"refpoint", "runway", "area"}) kinds[kind] = OfKind(elements, kind).size();
+            } else {
+                Json features = std::string(target) == "g.html" ? PageFeatures(text) : Json::parse(text);
+                for (const char* kind : {"refpoint", "runway", "area"}) kinds[kind] = FeaturesOf(features, kind).size();
+            }
+            EXPECT_GT(kinds["refpoint"], 100u);
+            EXPECT_GT(kinds["runway"], 10u);
+            EXPECT_EQ(kinds["area"], 50u);
+        }
+    }
+}
+
 #else
 TEST(MapGeoJson, NeedsAJsonParser) {
     GTEST_SKIP() << "nlohmann/json.hpp is missing; scripts/test installs it (apt-get install nlohmann-json3-dev)";

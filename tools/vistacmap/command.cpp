@@ -246,7 +246,9 @@ int WriteTarget(const Command& c, const Image& image, const MapOptions& options)
         return 1;
     }
     Writer out(pending.file);
-    Findings findings = options.geojson ? WriteGeoJson(image, options, out) : WriteMap(image, options, out);
+    Findings findings = options.geojson ? WriteGeoJson(image, options, out)
+                        : options.html  ? WritePage(image, options, out)
+                                        : WriteMap(image, options, out);
     if (!out.Finish()) {
         SafeFiles::Abandon(pending);
         Tell(c.output + " cannot be written; it is left as it was");

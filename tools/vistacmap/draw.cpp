@@ -283,31 +283,10 @@ std::string Counted(long count, const char* thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
-namespace {
-
-// ---- The legend ---------------------------------------------------------------------------
-
-// The legend's lines below the map, known before the map is drawn so that
-// the picture's height is; the dot count comes in when it is written.
-struct Legend {
-    std::vector<std::string> lines;     // "{dots}" stands for the dot count
-    int swatchRows = 1;
-    double Height() const { return LegendLine * (swatchRows + lines.size()) + 10; }
-};
-
-// The notes of the legend: projection, dots, block entries, what is not drawn.
-Legend PlanLegend(const Scene& scene, const Findings& f, long objects, const Projection& p) {
+// The notes of what a scene holds that has no place on the map, and of
+// what the walk had to leave out.
+std::vector<std::string> SceneNotes(const Scene& scene, const Findings& f) {
     std::vector<std::string> notes;
-    char scale[64];
-    std::snprintf(scale, sizeof scale, "%.4g", p.metresPerUnit);
-    notes.push_back("Equirectangular projection around " + DmsText(std::llround(p.lat0 * 3600), 'N', 'S', true) +
-                    " " + DmsText(std::llround(p.lon0 * 3600), 'E', 'W', true) + ", " + scale +
-                    " m per unit. Objects: point units times their reference point's scale, in metres east and "
-                    "north of it.");
-    if (objects > 0)
-        notes.push_back("Polygons, lines and buildings smaller than one unit across at this scale are drawn as one "
-                        "dot at their reference point instead: {dots} of " + std::to_string(objects) +
-                        " reference points with objects.");
     for (const BlockList& list : scene.blocks) {
         std::string text = "Block section " + std::to_string(list.section) + ", LatRange entries (no place on the map):";
         for (size_t i = 0; i < list.numbers.size(); ++i) {
@@ -339,6 +318,35 @@ Legend PlanLegend(const Scene& scene, const Findings& f, long objects, const Pro
                         std::to_string(MaxCallDepth) + ".");
     if (f.cutLists > 0)
         notes.push_back("Not drawn: range lists beyond their first " + std::to_string(MaxListEntries) + " entries.");
+    return notes;
+}
+
+namespace {
+
+// ---- The legend ---------------------------------------------------------------------------
+
+// The legend's lines below the map, known before the map is drawn so that
+// the picture's height is; the dot count comes in when it is written.
+struct Legend {
+    std::vector<std::string> lines;     // "{dots}" stands for the dot count
+    int swatchRows = 1;
+    double Height() const { return LegendLine * (swatchRows + lines.size()) + 10; }
+};
+
+// The notes of the legend: projection, dots, block entries, what is not drawn.
+Legend PlanLegend(const Scene& scene, const Findings& f, long objects, const Projection& p) {
+    std::vector<std::string> notes;
+    char scale[64];
+    std::snprintf(scale, sizeof scale, "%.4g", p.metresPerUnit);
+    notes.push_back("Equirectangular projection around " + DmsText(std::llround(p.lat0 * 3600), 'N', 'S', true) +
+                    " " + DmsText(std::llround(p.lon0 * 3600), 'E', 'W', true) + ", " + scale +
+                    " m per unit. Objects: point units times their reference point's scale, in metres east and "
+                    "north of it.");
+    if (objects > 0)
+        notes.push_back("Polygons, lines and buildings smaller than one unit across at this scale are drawn as one "
+                        "dot at their reference point instead: {dots} of " + std::to_string(objects) +
+                        " reference points with objects.");
+    for (const std::string& note : SceneNotes(scene, f)) notes.push_back(note);
     Legend legend;
     auto columns = static_cast<size_t>((p.width - 2 * FrameRight) / LegendCharWidth);
     for (const std::string& note : notes)
@@ -355,8 +363,8 @@ class DrawSink : public Sink {
 public:
     enum class Layer { FarJumps, Objects, Top };
 
-    DrawSink(Writer& out, const Projection& p, const Palette& palette, const Image& image, bool html, Layer layer)
-        : out_(out), p_(p), palette_(palette), image_(image), html_(html), layer_(layer) {}
+    DrawSink(Writer& out, const Projection& p, const Palette& palette, Layer layer)
+        : out_(out), p_(p), palette_(palette), layer_(layer) {}
     Counts drawn;
     long dots = 0;                      // reference points drawn with a dot
 
@@ -370,14 +378,10 @@ private:
     Writer& out_;
     const Projection& p_;
     const Palette& palette_;
-    const Image& image_;
-    bool html_;
     Layer layer_;
 
     void Open(const char* tag, Kind kind, Offset offset);
     void PositionAttributes(const Position& at);
-    template <typename Make>
-    void Lines(Make make);
     void Point(const Position& at, const Local& local);
     bool Tiny(const Geometry& g, const Shape& shape) const;
     void DrawShape(const RefPoint& point, const Shape& shape);
@@ -393,12 +397,6 @@ void DrawSink::PositionAttributes(const Position& at) {
     out_.Put(" data-lat=\"").Fixed(at.lat, 9).Put("\" data-lon=\"").Fixed(at.lon, 9).Put('"');
 }
 
-// The listing's lines for the side panel of the page; only the page has them.
-template <typename Make>
-void DrawSink::Lines(Make make) {
-    if (html_) out_.Put(" data-lines=\"").Escaped(make()).Put('"');
-}
-
 // "x,y" of a point `local` metres from a position.
 void DrawSink::Point(const Position& at, const Local& local) {
     out_.Fixed(p_.X(at, local.east), 2).Put(',').Fixed(p_.Y(at, local.north), 2);
@@ -411,7 +409,6 @@ void DrawSink::OnFarJump(const FarJump& jump) {
     PositionAttributes(jump.at);
     out_.Put(" data-range-km=\"").Fixed(jump.radius / 1000, 0).Put("\" class=\"farjump\" cx=\"").Fixed(p_.X(jump.at), 2);
     out_.Put("\" cy=\"").Fixed(p_.Y(jump.at), 2).Put("\" r=\"").Fixed(jump.radius / p_.metresPerUnit, 2).Put('"');
-    Lines([&] { return RecordLines(image_, jump.offset, jump.offset + rec::FarJump.size); });
     out_.Put("/>\n");
     drawn[Kind::FarJump] += 1;
 }
@@ -445,7 +442,6 @@ void DrawSink::OnRefPoint(const RefPoint& point) {
     PositionAttributes(point.at);
     out_.Put(" data-scale=\"").Fixed(point.metresPerUnit, 6).Put('"');
     if (firstTiny) out_.Put(" data-dot=\"1\"");
-    Lines([&] { return RecordLines(image_, point.offset, point.offset + rec::RefPoint.size); });
     double x = p_.X(point.at), y = p_.Y(point.at);
     out_.Put("><circle class=\"marker\" cx=\"").Fixed(x, 2).Put("\" cy=\"").Fixed(y, 2).Put("\" r=\"3.5\"/>");
     if (firstTiny) {
@@ -479,7 +475,6 @@ void DrawSink::DrawShape(const RefPoint& point, const Shape& shape) {
         double space = shape.dots > 1 ? length / (shape.dots - 1) : length + 1;
         out_.Put(" stroke-dasharray=\"0 ").Fixed(std::max(space, 0.01), 2).Put('"');
     }
-    Lines([&] { return RecordLines(image_, shape.offset, shape.end); });
     out_.Put("/>\n");
     drawn[shape.kind] += 1;
 }
@@ -498,7 +493,6 @@ void DrawSink::OnRunway(const Runway& r) {
         Point(r.at, corners[i]);
     }
     out_.Put('"');
-    Lines([&] { return RecordLines(image_, r.offset, r.offset + rec::Runway.size); });
     out_.Put("/>\n");
     drawn[Kind::Runway] += 1;
     if (r.number == 0) return;
@@ -519,7 +513,6 @@ void DrawSink::OnArea(const Area& area) {
     Open("g", Kind::Area, area.offset);
     PositionAttributes(area.at);
     out_.Put(" data-heading=\"").Fixed(area.heading, 4).Put("\" class=\"area\"");
-    Lines([&] { return AreaLines(image_, area); });
     out_.Put("><circle cx=\"").Fixed(x, 2).Put("\" cy=\"").Fixed(y, 2).Put("\" r=\"6\"/><path d=\"M");
     double tipX = x + 22 * std::sin(h), tipY = y - 22 * std::cos(h);       // from the ring out
     out_.Fixed(x + 6 * std::sin(h), 2).Put(' ').Fixed(y - 6 * std::cos(h), 2).Put('L').Fixed(tipX, 2).Put(' ');
@@ -574,14 +567,13 @@ void WriteStart(Writer& out, const Projection& p, const std::string& name) {
 }
 
 // Each band of section 9 as a faint strip across the map, with its index.
-long WriteBands(Writer& out, const Projection& p, const Scene& scene, bool html) {
+long WriteBands(Writer& out, const Projection& p, const Scene& scene) {
     for (const Band& band : scene.bands) {
         double top = p.Y({std::max(band.first, band.second), 0});
         double bottom = p.Y({std::min(band.first, band.second), 0});
         out.Put("<g data-kind=\"band\" data-offset=\"").Hex(band.offset).Put("\" data-index=\"").Int(band.index);
         out.Put("\" data-first=\"").Fixed(band.first, 9).Put("\" data-second=\"").Fixed(band.second, 9);
         out.Put(band.index % 2 ? "\" class=\"band odd\"" : "\" class=\"band\"");
-        if (html) out.Put(" data-lines=\"").Escaped(BandLines(scene.image, band)).Put('"');
         out.Put("><rect x=\"").Fixed(p.left, 2).Put("\" y=\"").Fixed(top, 2).Put("\" width=\"").Fixed(p.frameWidth, 2);
         double height = std::max(bottom - top, 0.0), size = std::clamp(height * 0.8, 0.5, 10.0);
         out.Put("\" height=\"").Fixed(height, 2).Put("\"/><text x=\"").Fixed(p.left + 4, 2).Put("\" y=\"");
@@ -592,7 +584,7 @@ long WriteBands(Writer& out, const Projection& p, const Scene& scene, bool html)
 }
 
 // The header's bounds as a rectangle.
-long WriteBounds(Writer& out, const Projection& p, const Scene& scene, bool html) {
+long WriteBounds(Writer& out, const Projection& p, const Scene& scene) {
     if (!scene.hasBounds) return 0;
     const Bounds& b = scene.bounds;
     double x1 = p.X({0, b.west}), x2 = p.X({0, b.east}), y1 = p.Y({b.north, 0}), y2 = p.Y({b.south, 0});
@@ -601,7 +593,6 @@ long WriteBounds(Writer& out, const Projection& p, const Scene& scene, bool html
     out.Fixed(b.west, 9).Put("\" class=\"bounds\" x=\"").Fixed(std::min(x1, x2), 2).Put("\" y=\"");
     out.Fixed(std::min(y1, y2), 2).Put("\" width=\"").Fixed(std::fabs(x2 - x1), 2).Put("\" height=\"");
     out.Fixed(std::fabs(y2 - y1), 2).Put('"');
-    if (html) out.Put(" data-lines=\"").Escaped(BoundsLines(scene.image)).Put('"');
     out.Put("/>\n");
     return 1;
 }
@@ -757,7 +748,6 @@ Findings WriteMap(const Image& image, const MapOptions& options, Writer& out) {
     p.height = p.top + p.frameHeight + BelowFrame + legend.Height();
     Palette palette(options);
 
-    if (options.html) WritePageStart(options, out);
     WriteStart(out, p, options.name);
     Counts drawn;
     bool clipped = options.fit != Fit::All;     // what reaches past the frame is cut at it
@@ -769,14 +759,14 @@ Findings WriteMap(const Image& image, const MapOptions& options, Writer& out) {
     const char* clip = clipped ? "<g clip-path=\"url(#frame)\">\n" : "";
     const char* clipEnd = clipped ? "</g>\n" : "";
     out.Put(clip);
-    drawn[Kind::Band] = WriteBands(out, p, scene, options.html);
+    drawn[Kind::Band] = WriteBands(out, p, scene);
     out.Put(clipEnd);
     WriteGraticule(out, p);
     out.Put(clip);
-    drawn[Kind::Bounds] = WriteBounds(out, p, scene, options.html);
+    drawn[Kind::Bounds] = WriteBounds(out, p, scene);
     long dots = 0;
     for (DrawSink::Layer layer : {DrawSink::Layer::FarJumps, DrawSink::Layer::Objects, DrawSink::Layer::Top}) {
-        DrawSink sink(out, p, palette, image, options.html, layer);
+        DrawSink sink(out, p, palette, layer);
         WalkScene(scene, sink);
         drawn.Add(sink.drawn);
         dots += sink.dots;
@@ -785,7 +775,6 @@ Findings WriteMap(const Image& image, const MapOptions& options, Writer& out) {
     WriteFurniture(out, p);
     WriteLegend(out, p, legend, drawn, dots);
     out.Put("</svg>\n");
-    if (options.html) WritePageEnd(out);
     return findings;
 }
 

@@ -282,6 +282,10 @@ std::string NumberText(int number, char side);
 // The number painted at the far end; "" for numbers that are no heading.
 std::string OppositeNumber(const Runway& r);
 
+// The notes of what has no place on the map (block entries, sections taken
+// whole) and of what could not be drawn, as the legend and the page say them.
+std::vector<std::string> SceneNotes(const Scene& scene, const Findings& findings);
+
 // Draws the scenery: an SVG document, or the HTML page around it; returns
 // what could not be drawn.
 Findings WriteMap(const Image& image, const MapOptions& options, Writer& out);
@@ -308,14 +312,25 @@ Findings WriteGeoJson(const Image& image, const MapOptions& options, Writer& out
 void PutJsonText(Writer& out, std::string_view text);
 
 // ---- The HTML page (page.cpp) -----------------------------------------------
-void WritePageStart(const MapOptions& options, Writer& out);
-void WritePageEnd(Writer& out);
+// The page: one self-contained file with the web map library, the features
+// of WriteGeoJson as its data, the side panel and the script that draws
+// them; returns what could not be drawn.
+Findings WritePage(const Image& image, const MapOptions& options, Writer& out);
+// The page's own style and script (page_script.cpp).
+extern const char PageStyle[];
+extern const char PageScript[];
 // The lines that the listing of vistacdump gives for the records of
 // [from, to), one per line, without the listing's indent of the object.
 std::string RecordLines(const Image& image, Offset from, Offset to);
 std::string BoundsLines(const Image& image);
 std::string BandLines(const Image& image, const Band& band);
 std::string AreaLines(const Image& image, const Area& area);
+
+// The web map library, put into the program at build time
+// (embed_library.cmake): its script, its style and its licence notice.
+extern const std::string_view LibraryScript;
+extern const std::string_view LibraryStyle;
+extern const std::string_view LibraryNotice;
 
 // The whole program, with its command line (argv[0] is the program name).
 int RunVistacMap(int argc, const char* const* argv);
