@@ -884,7 +884,7 @@ TEST(MapGeoJson, RunwayEndsCircleRadiiAndObjectPointsAreWhereTheSourceSays) {
     Json jump = FeaturesOf(map, "farjump")[0];
     EXPECT_EQ(jump["properties"]["range_km"], 20);
     const Json& circle = jump["geometry"]["coordinates"][0];
-    EXPECT_GE(circle.size(), 65u);
+    EXPECT_GE(circle.size(), 65u);          // 64 points and the first again
     for (const Json& p : circle) {
         Point m = MetresFrom(47.55, -(122 + 20 / 60.0), p);
         EXPECT_NEAR(std::hypot(m.x, m.y), 20000, 1);
@@ -1118,7 +1118,20 @@ TEST(MapPage, IsOnePageThatAsksForNothingAndListsEachElementsRecords) {
 
     // Each element's lines are the listing's lines of its records, the first at its offset.
     Json features = PageFeatures(page);
-    EXPECT_EQ(features, GeoJsonOf(scenery, "page.geojson"));       // the same features, one piece here
+    // The same features as the GeoJSON, but a far jump is its centre: the page draws its circle.
+    Json geojson = GeoJsonOf(scenery, "page.geojson");
+    ASSERT_EQ(features["features"].size(), geojson["features"].size());
+    for (size_t i = 0; i < geojson["features"].size(); ++i) {
+        const Json& ours = features["features"][i];
+        const Json& theirs = geojson["features"][i];
+        EXPECT_EQ(ours["properties"], theirs["properties"]);
+        if (ours["properties"]["kind"] != "farjump") {
+            EXPECT_EQ(ours["geometry"], theirs["geometry"]);
+            continue;
+        }
+        EXPECT_EQ(ours["geometry"]["type"], "Point");
+        EXPECT_NEAR(ours["geometry"]["coordinates"][1].get<double>(), ours["properties"]["lat"].get<double>(), 1e-7);
+    }
     std::set<std::string> listing = ListingLines(scenery);
     int elementsWithLines = 0;
     for (const Json& f : features["features"]) {

@@ -5,7 +5,7 @@
 // latitude. Longitudes are taken around the middle of what is placed; a
 // feature that reaches across the 180th meridian is split there into a
 // Multi* geometry, except for the page, whose map takes the longitudes as
-// they are.
+// they are and draws a far jump's circle from its centre and range.
 #include <algorithm>
 #include <cmath>
 
@@ -17,8 +17,8 @@ namespace vmap {
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-constexpr int CircleVertices = 72;     // of a far-jump circle
-constexpr int Decimals = 8;            // of a coordinate: about a millimetre
+constexpr int CircleVertices = 64;     // of a far-jump circle
+constexpr int Decimals = 7;            // of a coordinate: about a centimetre
 
 struct LonLat {
     double lon, lat;
@@ -293,12 +293,13 @@ void FeatureSink::OnBand(const Band& band) {
     PolygonGeometry({{west, south}, {east, south}, {east, north}, {west, north}});
 }
 
-// A far jump: its circle of CircleVertices points.
+// A far jump: its circle of CircleVertices points; for the page its centre.
 void FeatureSink::OnFarJump(const FarJump& jump) {
     Begin(Kind::FarJump, jump.offset);
     PositionProperties(jump.at);
     Number("range_km", jump.radius / 1000, 0);
     End(RecordLines(image_, jump.offset, jump.offset + rec::FarJump.size));
+    if (page_) return PointGeometry(At(jump.at));      // the page draws the circle from its centre and range
     Ring circle;
     for (int i = 0; i < CircleVertices; ++i) {
         double t = 2 * Pi * i / CircleVertices;

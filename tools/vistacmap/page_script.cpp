@@ -65,6 +65,12 @@ const char PageScript[] = R"js((function () {
       }
       return a;
     });
+    if (p.kind === 'farjump') {        // the circle's extent, from its centre and range
+      var dy = p.range_km * 1000 / MPD, dx = dy / Math.max(Math.cos(p.lat * Math.PI / 180), 0.01);
+      var lon0 = rings[0][0][0];
+      lbox = [lon0 - dx, p.lat - dy, lon0 + dx, p.lat + dy];
+      box = [wx(lbox[0]), wy(lbox[3]), wx(lbox[2]), wy(lbox[1])];
+    }
     var area = g.type === 'Polygon' || g.type === 'MultiPolygon';
     var feature = {p: p, kind: p.kind, xy: xy, box: box, lbox: lbox, area: area, point: g.type === 'Point',
                    drawn: '', problems: []};
@@ -101,8 +107,7 @@ const char PageScript[] = R"js((function () {
     var min = 150 / MPD, cos = Math.max(Math.cos((south + north) * Math.PI / 360), 0.01);
     if (north - south < min) { var mid = (north + south) / 2; south = mid - min; north = mid + min; }
     if (east - west < min / cos) { var m = (east + west) / 2; west = m - min / cos; east = m + min / cos; }
-    map.fitBounds([[south, west], [north, east]], {padding: [24, 24], animate: false});
-    draw();
+    map.fitBounds([[south, west], [north, east]], {padding: [24, 24], animate: false});      // draws at its moveend
   }
   function fitExtent(e) { fit(e[0], e[1], e[2], e[3]); }
 
@@ -111,9 +116,10 @@ const char PageScript[] = R"js((function () {
     onAdd: function (m) {
       this._canvas = L.DomUtil.create('canvas', 'leaflet-zoom-hide');
       m.getPanes().overlayPane.appendChild(this._canvas);
-      m.on('moveend viewreset', draw);
+      m.on('moveend', draw);
+      draw();                         // the library adds the layer once the first view is set
     },
-    onRemove: function (m) { L.DomUtil.remove(this._canvas); m.off('moveend viewreset', draw); }
+    onRemove: function (m) { L.DomUtil.remove(this._canvas); m.off('moveend', draw); }
   });
   var layer = new Layer(), canvas = null, ctx = null, frame = null, selected = null, ruler = null;
   var PAD = 0.2;    // of the view on each side, drawn so that a drag shows no empty edge at once
@@ -147,7 +153,7 @@ const char PageScript[] = R"js((function () {
     f.drawn = '';
     if (!highlight && (c[0] + w / 2 < frame.x0 || c[0] - w / 2 > frame.x1 || c[1] + h / 2 < frame.y0 ||
                        c[1] - h / 2 > frame.y1)) return;
-    var shape = !f.point && Math.max(w, h) >= 1;
+    var shape = (!f.point || k === 'farjump') && Math.max(w, h) >= 1;
     f.drawn = shape ? 'shape' : 'symbol';
     if (highlight) { ctx.strokeStyle = '#e00000'; ctx.lineWidth = 3; }
     if (k === 'refpoint') return ring(c[0], c[1], 3.5, highlight ? '#e00000' : '#d35400', highlight ? 3 : 1.2);
@@ -167,13 +173,18 @@ const char PageScript[] = R"js((function () {
       ctx.fillRect(c[0] - r, c[1] - r, 2 * r, 2 * r);
       return;
     }
-    if (highlight) { pathOf(f, f.area); ctx.stroke(); return; }
+    if (highlight) {
+      if (k === 'farjump') { ctx.beginPath(); ctx.arc(c[0], c[1], w / 2, 0, 2 * Math.PI); } else pathOf(f, f.area);
+      ctx.stroke();
+      return;
+    }
     if (k === 'band') {
       pathOf(f, true); ctx.fillStyle = f.p.index % 2 ? 'rgba(59,110,168,.12)' : 'rgba(59,110,168,.06)'; ctx.fill();
     } else if (k === 'bounds') {
       pathOf(f, true); ctx.strokeStyle = '#b03a2e'; ctx.lineWidth = 1.5; ctx.stroke();
     } else if (k === 'farjump') {
-      pathOf(f, true); ctx.strokeStyle = 'rgba(125,60,152,.45)'; ctx.lineWidth = 1; ctx.stroke();
+      ctx.beginPath(); ctx.arc(c[0], c[1], Math.max(w, h) / 2, 0, 2 * Math.PI);
+      ctx.strokeStyle = 'rgba(125,60,152,.45)'; ctx.lineWidth = 1; ctx.stroke();
     } else if (f.area) {
       pathOf(f, true); ctx.fillStyle = colourOf(f); ctx.fill();
       if (Math.max(w, h) > 6) { ctx.strokeStyle = 'rgba(34,34,34,.6)'; ctx.lineWidth = 0.5; ctx.stroke(); }
@@ -181,6 +192,74 @@ const char PageScript[] = R"js((function () {
       pathOf(f, false); ctx.strokeStyle = colourOf(f); ctx.lineWidth = f.p['class'] === 'dots' ? 2.5 : 1.5;
       ctx.stroke();
     }
+  }
+
+  // A path of a colour to add one more piece to. A path of many pieces
+  // grows slow to add to (12,741 runways in one took 0.7 s), so each path
+  // keeps at most 128 and a colour has a list of them.
+  function pathFor(bag, colour) {
+    var list = bag[colour] || (bag[colour] = []), last = list[list.length - 1];
+    if (!last || last.pieces >= 128) { last = new Path2D(); last.pieces = 0; list.push(last); }
+    last.pieces += 1;
+    return last;
+  }
+  function paint(bag, how) {
+    Object.keys(bag).forEach(function (c) { bag[c].forEach(function (path) { how(c, path); }); });
+  }
+
+  // Draws a layer of many elements, its paths gathered by colour so that
+  // each colour is filled or stroked at once: a shape where it is a pixel
+  // across, else a dot, and one dot at most per cell of 2 by 2 pixels.
+  var cells = null;
+  function drawLayer(k, list) {
+    var s = frame.s, ox = frame.x, oy = frame.y, x1 = frame.x1, y1 = frame.y1, cw = Math.ceil(x1 / 2);
+    var fills = {}, strokes = {}, dots = {}, outlines = {};
+    var radius = k === 'runway' ? 2.5 : 1.5;
+    for (var i = 0; i < list.length; i++) {
+      var f = list[i], b = f.box, left = b[0] * s - ox, right = b[2] * s - ox, top = b[1] * s - oy, bottom = b[3] * s - oy;
+      f.drawn = '';
+      if (right < 0 || left > x1 || bottom < 0 || top > y1) continue;
+      var w = right - left, h = bottom - top, cx = (left + right) / 2, cy = (top + bottom) / 2, path;
+      if (k === 'refpoint') {
+        f.drawn = 'symbol';
+        path = pathFor(strokes, '#d35400');
+        path.moveTo(cx + 3.5, cy); path.arc(cx, cy, 3.5, 0, 2 * Math.PI);
+        continue;
+      }
+      var colour = k === 'farjump' ? 'rgba(125,60,152,.45)' : colourOf(f);
+      if (w < 1 && h < 1 || (f.point && k !== 'farjump')) {
+        f.drawn = 'symbol';
+        var cell = (cy >> 1) * cw + (cx >> 1);
+        if (cx < 0 || cy < 0 || cells[cell]) continue;
+        cells[cell] = 1;
+        pathFor(dots, k === 'farjump' ? '#7d3c98' : colour).rect(cx - radius, cy - radius, 2 * radius, 2 * radius);
+        continue;
+      }
+      f.drawn = 'shape';
+      if (k === 'farjump') {
+        path = pathFor(strokes, colour);
+        path.moveTo(cx + w / 2, cy); path.arc(cx, cy, w / 2, 0, 2 * Math.PI);
+        continue;
+      }
+      path = pathFor(f.area ? fills : strokes, colour);
+      var outline = f.area && k !== 'runway' && (w > 6 || h > 6) ? pathFor(outlines, 'rgba(34,34,34,.6)') : null;
+      for (var r = 0; r < f.xy.length; r++) {
+        var a = f.xy[r];
+        path.moveTo(a[0] * s - ox, a[1] * s - oy);
+        for (var j = 2; j < a.length; j += 2) path.lineTo(a[j] * s - ox, a[j + 1] * s - oy);
+        if (f.area) path.closePath();
+        if (!outline) continue;
+        outline.moveTo(a[0] * s - ox, a[1] * s - oy);
+        for (j = 2; j < a.length; j += 2) outline.lineTo(a[j] * s - ox, a[j + 1] * s - oy);
+        outline.closePath();
+      }
+    }
+    paint(fills, function (c, path) { ctx.fillStyle = c; ctx.fill(path); });
+    ctx.lineWidth = 0.5;
+    paint(outlines, function (c, path) { ctx.strokeStyle = c; ctx.stroke(path); });
+    ctx.lineWidth = k === 'farjump' ? 1 : k === 'refpoint' ? 1.2 : 1.5;
+    paint(strokes, function (c, path) { ctx.strokeStyle = c; ctx.stroke(path); });
+    paint(dots, function (c, path) { ctx.fillStyle = c; ctx.fill(path); });
   }
 
   // ---- Labels at their screen size; one that would overlap another is left out.
@@ -262,10 +341,15 @@ const char PageScript[] = R"js((function () {
     ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     ctx.clearRect(0, 0, width, height);
     ctx.lineJoin = 'round';
+    cells = new Uint8Array(Math.ceil(width / 2) * Math.ceil(height / 2));
     DRAW.forEach(function (k) {
       var list = byKind[k];
       if (!layers[k]) { list.forEach(function (f) { f.drawn = ''; }); return; }
-      for (var i = 0; i < list.length; i++) drawFeature(list[i], false);
+      if (k === 'area' || k === 'band' || k === 'bounds') {
+        for (var i = 0; i < list.length; i++) drawFeature(list[i], false);
+      } else {
+        drawLayer(k, list);
+      }
     });
     labels();
     if (selected && layers[selected.kind]) { var keep = selected.drawn; drawFeature(selected, true); selected.drawn = keep; }
@@ -288,6 +372,8 @@ const char PageScript[] = R"js((function () {
   function hit(f, p) {
     if (!f.drawn) return false;
     var c = centre(f);
+    if (f.kind === 'farjump' && f.drawn === 'shape')
+      return Math.abs(Math.hypot(p[0] - c[0], p[1] - c[1]) - (f.box[2] - f.box[0]) * frame.s / 2) <= 4;
     if (f.drawn === 'symbol') return Math.hypot(p[0] - c[0], p[1] - c[1]) <= (f.kind === 'area' ? 8 : 5);
     var inside = false, near = Infinity;
     for (var i = 0; i < f.xy.length; i++) {
