@@ -784,6 +784,21 @@ std::string MeridianSource() {
            "Section 11\nArea \"Dateline\" 1\nEOR\n:\nSetup 51d29mS 179d59m50sW 10m 0 \"east of it\"\nEOR\nEOR\n";
 }
 
+// A runway numbered 18 that heads 090; a reference point north of its band
+// and east of the header's bounds; a 2 km far jump leading to it, 20 km
+// away; and, as the check of the check, runways and a reference point
+// where they belong.
+std::string ProblemSource() {
+    return "ID 1\nMaxNorth 47d45mN\nMinNorth 47d30mN\nMaxEast 122d10mW\nMinEast 122d30mW\n"
+                         "Section 9\nLatRange 47d35mN 47d37mN\nEOR\n:\n"
+                         "FarJump 47d36mN 122d20mW 2 :a\n"
+                         "RefPoint 47d40mN 122d05mW 120m 1 :end\n:end\n:a\n"
+                         "RefPoint 47d36mN 122d20mW 120m 1 :end2\n:end2\n"
+                         "Runway 47d36mN 122d20mW 120m 90\n  ID 18\n/\n"
+                         "Runway 47d36mN 122d20mW 120m 95\n  ID 9\n/\n"
+                         "Runway 47d36mN 122d20mW 120m 355\n  ID 2\n/\nEOR\nEOR\n";
+}
+
 // Metres east and north of (lat, lon) to a position, on the plane that
 // touches the earth there.
 Point MetresFrom(double lat, double lon, const Json& position) {
@@ -978,6 +993,34 @@ TEST(MapGeoJson, AcrossThe180thMeridianFeaturesAreSplitAndTheMapIsOnePiece) {
             EXPECT_LT(point.x * metres, 1200 * metres) << kind;
         }
     EXPECT_LT(metres, 20);                              // a few km across, not the globe
+}
+
+TEST(MapGeoJson, ProblemsAreNotedOnTheRecordsTheyConcern) {
+    Json map = GeoJsonOf(Scenery(ProblemSource()));    // notes: the exit status stays 0
+    std::map<std::string, Json> problems;               // by kind and offset
+    for (const Json& f : map["features"])
+        if (f["properties"].contains("problems"))
+            problems[f["properties"]["kind"].get<std::string>() + " " + f["properties"]["offset"].get<std::string>()] =
+                f["properties"]["problems"];
+    ASSERT_EQ(problems.size(), 3u) << map.dump(1);
+    std::vector<Json> runways = FeaturesOf(map, "runway");
+    ASSERT_EQ(runways.size(), 3u);
+    EXPECT_EQ(runways[0]["properties"]["problems"],
+              Json::parse(R"(["its number 18 is 90 degrees from its heading 90.0"])"));
+    EXPECT_FALSE(runways[1]["properties"].contains("problems"));
+    EXPECT_FALSE(runways[2]["properties"].contains("problems"));     // 020 and 355: 25 degrees across north
+    std::vector<Json> refpoints = FeaturesOf(map, "refpoint");
+    ASSERT_EQ(refpoints.size(), 2u);
+    const Json& far = refpoints[0]["properties"]["problems"];
+    ASSERT_EQ(far.size(), 2u);
+    // The band's fields keep 1/217 degree: it stands for a little more than 47d35m to 47d37m.
+    EXPECT_EQ(far[0], "latitude 47.66666 lies outside its band 0, 47.58310 to 47.61996");
+    EXPECT_EQ(far[1], "position 47.66666 -122.08333 lies outside the header's bounds");
+    EXPECT_FALSE(refpoints[1]["properties"].contains("problems"));
+    Json jump = FeaturesOf(map, "farjump")[0]["properties"];
+    ASSERT_EQ(jump["problems"].size(), 1u);
+    EXPECT_EQ(jump["problems"][0], "the reference point at " + refpoints[0]["properties"]["offset"].get<std::string>() +
+                                       " lies 20.1 km from its centre, beyond its 2 km");
 }
 
 TEST(MapGeoJson, AGisToolOpensItAndFindsEveryFeature) {
@@ -1286,6 +1329,23 @@ TEST(MapBrowser, AClickOnARunwayShowsItsRecordsAndDesignators) {
     EXPECT_NE(lines.find("Length 4500"), std::string::npos) << lines;
     std::string info = view.Ask("document.getElementById('info').textContent");
     EXPECT_NE(info.find("designators09 27"), std::string::npos) << info;
+}
+
+TEST(MapBrowser, ProblemsAreListedInThePanelAndOnTheirElements) {
+    std::string page = PageOf(Scenery(ProblemSource(), "problems.bgl"));
+    PageView view;
+    OPEN_PAGE(view, page);
+    Json items = view.Ask("Array.prototype.map.call(document.querySelectorAll('#problems li'), function (li) {"
+                          " return li.textContent; })");
+    ASSERT_EQ(items.size(), 4u) << items.dump();
+    EXPECT_TRUE(items[0].get<std::string>().starts_with("farjump at ")) << items[0];
+    EXPECT_EQ(view.Ask("vistacmap.features('runway')[0].problems.length"), 1);
+    // A click on a problem frames its element and shows it in the panel.
+    view.Ask("document.querySelectorAll('#problems li')[3].click()");
+    std::string lines = view.Ask("document.getElementById('lines').textContent");
+    EXPECT_TRUE(lines.starts_with("runway at ")) << lines;
+    EXPECT_NE(view.Ask("document.getElementById('info').textContent").get<std::string>().find("problemits number 18"),
+              std::string::npos);
 }
 
 TEST(MapBrowser, ASceneryAcrossThe180thMeridianIsOnePiece) {

@@ -93,8 +93,10 @@ double CrossedEdge(const Ring& points) {
 // Writes the features of one walk.
 class FeatureSink : public Sink {
 public:
-    FeatureSink(Writer& out, const Scene& scene, const Palette& palette, double middle, bool page)
-        : out_(out), image_(scene.image), scene_(scene), palette_(palette), middle_(middle), page_(page) {}
+    FeatureSink(Writer& out, const Scene& scene, const Palette& palette, const Problems& problems, double middle,
+                bool page)
+        : out_(out), image_(scene.image), scene_(scene), palette_(palette), problems_(problems), middle_(middle),
+          page_(page) {}
 
     void OnBounds(const Bounds& b) override;
     void OnBand(const Band& band) override;
@@ -108,9 +110,11 @@ private:
     const Image& image_;
     const Scene& scene_;
     const Palette& palette_;
+    const Problems& problems_;
     double middle_;
     bool page_;
     bool first_ = true;
+    Offset offset_ = 0;                 // of the feature being written
 
     LonLat At(const Position& at, const Local& local = {0, 0}) const {
         return {Around(at.lon, middle_) + local.east / LonMetres(at.lat), at.lat + local.north / MetresPerDegree};
@@ -133,6 +137,7 @@ private:
 void FeatureSink::Begin(Kind kind, Offset offset) {
     out_.Put(first_ ? "\n" : ",\n");
     first_ = false;
+    offset_ = offset;
     out_.Put("{\"type\":\"Feature\",\"properties\":{\"kind\":\"").Put(KindName(kind));
     out_.Put("\",\"offset\":\"").Hex(offset).Put('"');
 }
@@ -154,8 +159,14 @@ void FeatureSink::PositionProperties(const Position& at) {
     Number("lon", at.lon, 9);
 }
 
-// Ends the properties with the listing lines; the geometry follows.
+// Ends the properties with the problems found, if any, and the listing
+// lines; the geometry follows.
 void FeatureSink::End(std::string_view lines) {
+    if (auto found = problems_.find(offset_); found != problems_.end()) {
+        out_.Put(",\"problems\":[");
+        for (size_t i = 0; i < found->second.size(); ++i) PutJsonText(i ? out_.Put(',') : out_, found->second[i]);
+        out_.Put(']');
+    }
     Text("lines", lines);
     out_.Put("},\"geometry\":");
 }
@@ -408,7 +419,8 @@ void PutJsonText(Writer& out, std::string_view text) {
 Findings WriteGeoJson(const Image& image, const MapOptions& options, Writer& out, bool page) {
     Scene scene = ReadScene(image);
     Palette palette(options);
-    FeatureSink sink(out, scene, palette, SceneMiddle(scene), page);
+    Problems problems = FindProblems(scene);
+    FeatureSink sink(out, scene, palette, problems, SceneMiddle(scene), page);
     out.Put("{\"type\":\"FeatureCollection\",\"name\":");
     PutJsonText(out, options.name);
     out.Put(",\"features\":[");

@@ -73,7 +73,7 @@ const char PageScript[] = R"js((function () {
     }
     var area = g.type === 'Polygon' || g.type === 'MultiPolygon';
     var feature = {p: p, kind: p.kind, xy: xy, box: box, lbox: lbox, area: area, point: g.type === 'Point',
-                   drawn: '', problems: []};
+                   drawn: '', problems: p.problems || []};
     features.push(feature);
     byKind[p.kind].push(feature);
   });
@@ -352,6 +352,12 @@ const char PageScript[] = R"js((function () {
       }
     });
     labels();
+    ctx.strokeStyle = '#e00000'; ctx.lineWidth = 2;
+    marked.forEach(function (f) {           // problems: a red ring where they are
+      if (!f.drawn) return;
+      var c = centre(f);
+      ctx.beginPath(); ctx.arc(c[0], c[1], 9, 0, 2 * Math.PI); ctx.stroke();
+    });
     if (selected && layers[selected.kind]) { var keep = selected.drawn; drawFeature(selected, true); selected.drawn = keep; }
     if (ruler && ruler.points.length) {
       ctx.beginPath();
@@ -489,13 +495,13 @@ const char PageScript[] = R"js((function () {
   // ---- Problems the map finds, listed and marked on their elements.
   var problems = document.getElementById('problems');
   function problem(f, text) {
-    f.problems.push(text);
     var item = document.createElement('li');
     item.textContent = f.p.kind + ' at ' + f.p.offset + ': ' + text;
     item.addEventListener('click', goTo.bind(null, f));
     problems.appendChild(item);
   }
-  (window.vistacmapProblems || function () {})(byKind, problem);
+  var marked = features.filter(function (f) { return f.p.problems; });
+  marked.forEach(function (f) { f.p.problems.forEach(function (text) { problem(f, text); }); });
   if (!problems.firstChild) problems.innerHTML = '<li style="color:#555">none found</li>';
 
   // ---- The script API.

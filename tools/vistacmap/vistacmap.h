@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "scenery_reader.h"
@@ -211,6 +212,13 @@ struct Scene {
 };
 
 Scene ReadScene(const Image& image);
+
+// What the map finds likely wrong, by the offset of the record it concerns:
+// a runway numbered more than 60 degrees from its heading, a reference point
+// or far jump outside its range entry's band or the header's bounds, a far
+// jump whose circle leaves out an object it leads to.
+using Problems = std::unordered_map<Offset, std::vector<std::string>>;
+Problems FindProblems(const Scene& scene);
 // Hands every item of the scene to the sink: bounds, bands, the records of
 // section 9 and the areas; returns what could not be drawn.
 Findings WalkScene(const Scene& scene, Sink& sink);
