@@ -107,7 +107,7 @@ const char PageScript[] = R"js((function () {
     var min = 150 / MPD, cos = Math.max(Math.cos((south + north) * Math.PI / 360), 0.01);
     if (north - south < min) { var mid = (north + south) / 2; south = mid - min; north = mid + min; }
     if (east - west < min / cos) { var m = (east + west) / 2; west = m - min / cos; east = m + min / cos; }
-    map.fitBounds([[south, west], [north, east]], {padding: [24, 24], animate: false});      // draws at its moveend
+    map.fitBounds([[south, west], [north, east]], {padding: [48, 48], animate: false});      // draws at its moveend
   }
   function fitExtent(e) { fit(e[0], e[1], e[2], e[3]); }
 
