@@ -73,7 +73,7 @@ const char PageScript[] = R"js((function () {
     }
     var area = g.type === 'Polygon' || g.type === 'MultiPolygon';
     var feature = {p: p, kind: p.kind, xy: xy, box: box, lbox: lbox, area: area, point: g.type === 'Point',
-                   drawn: '', problems: p.problems || []};
+                   drawn: '', problems: p.problems || [], ends: null};
     features.push(feature);
     byKind[p.kind].push(feature);
   });
@@ -213,15 +213,18 @@ const char PageScript[] = R"js((function () {
   var cells = null;
   function drawLayer(k, list) {
     var s = frame.s, ox = frame.x, oy = frame.y, x1 = frame.x1, y1 = frame.y1, cw = Math.ceil(x1 / 2);
-    var fills = {}, strokes = {}, dots = {}, outlines = {};
+    var fills = {}, strokes = {}, dots = {}, outlines = {}, rings = k === 'refpoint' ? new Uint8Array(cells.length) : null;
     var radius = k === 'runway' ? 2.5 : 1.5;
     for (var i = 0; i < list.length; i++) {
       var f = list[i], b = f.box, left = b[0] * s - ox, right = b[2] * s - ox, top = b[1] * s - oy, bottom = b[3] * s - oy;
       f.drawn = '';
       if (right < 0 || left > x1 || bottom < 0 || top > y1) continue;
       var w = right - left, h = bottom - top, cx = (left + right) / 2, cy = (top + bottom) / 2, path;
-      if (k === 'refpoint') {
+      if (k === 'refpoint') {           // a ring; one at most per cell of 4 by 4 pixels
         f.drawn = 'symbol';
+        var ring = (cy >> 2) * cw + (cx >> 2);
+        if (cx < 0 || cy < 0 || rings[ring]) continue;
+        rings[ring] = 1;
         path = pathFor(strokes, '#d35400');
         path.moveTo(cx + 3.5, cy); path.arc(cx, cy, 3.5, 0, 2 * Math.PI);
         continue;
@@ -315,12 +318,14 @@ const char PageScript[] = R"js((function () {
   }
   // The screen points of a runway's near and far ends.
   function runwayEnds(f) {
-    var p = f.p, h = p.heading * Math.PI / 180, half = p.length_m / 2, cos = Math.max(Math.cos(p.lat * Math.PI / 180), 0.01);
-    var lon = around(p.lon, (f.lbox[0] + f.lbox[2]) / 2);
-    return [-1, 1].map(function (side) {
-      var lat = p.lat + side * Math.cos(h) * half / MPD, ln = lon + side * Math.sin(h) * half / (MPD * cos);
-      return [wx(ln) * frame.s - frame.x, wy(lat) * frame.s - frame.y];
-    });
+    if (!f.ends) {                    // the ends in world pixels, worked out once
+      var p = f.p, h = p.heading * Math.PI / 180, half = p.length_m / 2, cos = Math.max(Math.cos(p.lat * Math.PI / 180), 0.01);
+      var lon = around(p.lon, (f.lbox[0] + f.lbox[2]) / 2);
+      f.ends = [-1, 1].map(function (side) {
+        return [wx(lon + side * Math.sin(h) * half / (MPD * cos)), wy(p.lat + side * Math.cos(h) * half / MPD)];
+      });
+    }
+    return f.ends.map(function (e) { return [e[0] * frame.s - frame.x, e[1] * frame.s - frame.y]; });
   }
   function around(lon, middle) { return middle + ((((lon - middle) % 360) + 540) % 360) - 180; }
 
@@ -352,12 +357,17 @@ const char PageScript[] = R"js((function () {
       }
     });
     labels();
-    ctx.strokeStyle = '#e00000'; ctx.lineWidth = 2;
-    marked.forEach(function (f) {           // problems: a red ring where they are
+    var marks = {}, taken = new Uint8Array(cells.length), cw = Math.ceil(frame.x1 / 2);
+    marked.forEach(function (f) {           // problems: a red ring where they are, one per 8 by 8 pixels
       if (!f.drawn) return;
-      var c = centre(f);
-      ctx.beginPath(); ctx.arc(c[0], c[1], 9, 0, 2 * Math.PI); ctx.stroke();
+      var c = centre(f), cell = (c[1] >> 3) * cw + (c[0] >> 3);
+      if (c[0] < 0 || c[1] < 0 || taken[cell]) return;
+      taken[cell] = 1;
+      var path = pathFor(marks, '#e00000');
+      path.moveTo(c[0] + 9, c[1]); path.arc(c[0], c[1], 9, 0, 2 * Math.PI);
     });
+    ctx.lineWidth = 2;
+    paint(marks, function (c, path) { ctx.strokeStyle = c; ctx.stroke(path); });
     if (selected && layers[selected.kind]) { var keep = selected.drawn; drawFeature(selected, true); selected.drawn = keep; }
     if (ruler && ruler.points.length) {
       ctx.beginPath();
@@ -500,8 +510,15 @@ const char PageScript[] = R"js((function () {
     item.addEventListener('click', goTo.bind(null, f));
     problems.appendChild(item);
   }
-  var marked = features.filter(function (f) { return f.p.problems; });
-  marked.forEach(function (f) { f.p.problems.forEach(function (text) { problem(f, text); }); });
+  var marked = features.filter(function (f) { return f.p.problems; }), listed = 0;
+  marked.forEach(function (f) {
+    f.p.problems.forEach(function (text) { if (listed++ < 200) problem(f, text); });
+  });
+  if (listed > 200) {
+    var more = document.createElement('li');
+    more.textContent = (listed - 200) + ' more, ' + listed + ' in all: vistacmap.features() gives each';
+    problems.appendChild(more);
+  }
   if (!problems.firstChild) problems.innerHTML = '<li style="color:#555">none found</li>';
 
   // ---- The script API.
