@@ -1331,6 +1331,44 @@ TEST(MapBrowser, AClickOnARunwayShowsItsRecordsAndDesignators) {
     EXPECT_NE(info.find("designators09 27"), std::string::npos) << info;
 }
 
+TEST(MapBrowser, TheRulerMeasuresARunwayAndTheSearchFindsItsArea) {
+    std::string page = PageOf(ExampleScenery());
+    Json runway = FeaturesOf(PageFeatures(Text(ReadFile(page))), "runway")[0];
+    const Json& ring = runway["geometry"]["coordinates"][0];
+    PageView view;
+    OPEN_PAGE(view, page);
+    // The middles of the two short sides: the runway's ends, 4500 ft apart.
+    std::vector<Point> corners;
+    for (int i = 0; i < 4; ++i) corners.push_back(view.Project(ring[i][0].get<double>(), ring[i][1].get<double>()));
+    Point a{(corners[0].x + corners[3].x) / 2, (corners[0].y + corners[3].y) / 2};
+    Point b{(corners[1].x + corners[2].x) / 2, (corners[1].y + corners[2].y) / 2};
+    if (std::hypot(corners[0].x - corners[3].x, corners[0].y - corners[3].y) >
+        std::hypot(corners[0].x - corners[1].x, corners[0].y - corners[1].y)) {
+        a = {(corners[0].x + corners[1].x) / 2, (corners[0].y + corners[1].y) / 2};
+        b = {(corners[2].x + corners[3].x) / 2, (corners[2].y + corners[3].y) / 2};
+    }
+    view.Ask("document.getElementById('ruler').click()");
+    ASSERT_TRUE(view.browser().Click(a.x, a.y)) << view.browser().error();
+    ASSERT_TRUE(view.browser().Click(b.x, b.y)) << view.browser().error();
+    std::string measured = view.Ask("document.getElementById('measure').textContent");
+    double metres = 0, feet = 0;
+    ASSERT_EQ(std::sscanf(measured.c_str(), "Ruler: %lf m, %lf ft", &metres, &feet), 2) << measured;
+    EXPECT_NEAR(metres, 4500 * Foot, 8) << measured;      // a pixel is about 2 m here
+    EXPECT_NEAR(feet, 4500, 26) << measured;
+    EXPECT_EQ(view.Ask("document.getElementById('lines').textContent"), "Click a drawn element to see its records.");
+    view.Ask("document.getElementById('ruler').click()");
+    // The search box narrows the list; an entry frames its element and shows it.
+    view.Ask("(function () { var s = document.getElementById('search'); s.value = 'LAKESIDE';"
+             " s.dispatchEvent(new Event('input')); })()");
+    Json entries = view.Ask("Array.prototype.map.call(document.querySelectorAll('#jumps li'), function (li) {"
+                            " return li.textContent; })");
+    EXPECT_EQ(entries, Json::parse(R"(["area Lakeside Field"])"));
+    view.Ask("document.querySelector('#jumps li').click()");
+    std::string lines = view.Ask("document.getElementById('lines').textContent");
+    EXPECT_TRUE(lines.starts_with("area at 00011D\n\n")) << lines;
+    EXPECT_EQ(view.Ask("vistacmap.features('area')[0].visible"), true);
+}
+
 TEST(MapBrowser, ProblemsAreListedInThePanelAndOnTheirElements) {
     std::string page = PageOf(Scenery(ProblemSource(), "problems.bgl"));
     PageView view;
