@@ -116,8 +116,14 @@ private:
     bool first_ = true;
     Offset offset_ = 0;                 // of the feature being written
 
-    LonLat At(const Position& at, const Local& local = {0, 0}) const {
-        return {Around(at.lon, middle_) + local.east / LonMetres(at.lat), at.lat + local.north / MetresPerDegree};
+    // A position with its longitude around the middle and its metres per
+    // degree of longitude, worked out once for all the points around it.
+    struct Origin {
+        double lon, lat, lonMetres;
+    };
+    Origin OriginOf(const Position& at) const { return {Around(at.lon, middle_), at.lat, LonMetres(at.lat)}; }
+    static LonLat At(const Origin& o, const Local& local = {0, 0}) {
+        return {o.lon + local.east / o.lonMetres, o.lat + local.north / MetresPerDegree};
     }
     void Begin(Kind kind, Offset offset);
     void Number(const char* name, double value, int decimals);
@@ -162,11 +168,13 @@ void FeatureSink::PositionProperties(const Position& at) {
 // Ends the properties with the problems found, if any, and the listing
 // lines; the geometry follows.
 void FeatureSink::End(std::string_view lines) {
-    if (auto found = problems_.find(offset_); found != problems_.end()) {
-        out_.Put(",\"problems\":[");
-        for (size_t i = 0; i < found->second.size(); ++i) PutJsonText(i ? out_.Put(',') : out_, found->second[i]);
-        out_.Put(']');
+    auto first = std::lower_bound(problems_.begin(), problems_.end(), offset_,
+                                  [](const Problem& p, Offset at) { return p.at < at; });
+    for (auto p = first; p != problems_.end() && p->at == offset_; ++p) {
+        out_.Put(p == first ? ",\"problems\":[" : ",");
+        PutJsonText(out_, ProblemText(*p));
     }
+    if (first != problems_.end() && first->at == offset_) out_.Put(']');
     Text("lines", lines);
     out_.Put("},\"geometry\":");
 }
@@ -310,11 +318,12 @@ void FeatureSink::OnFarJump(const FarJump& jump) {
     PositionProperties(jump.at);
     Number("range_km", jump.radius / 1000, 0);
     End(RecordLines(image_, jump.offset, jump.offset + rec::FarJump.size));
-    if (page_) return PointGeometry(At(jump.at));      // the page draws the circle from its centre and range
+    Origin centre = OriginOf(jump.at);
+    if (page_) return PointGeometry(At(centre));      // the page draws the circle from its centre and range
     Ring circle;
     for (int i = 0; i < CircleVertices; ++i) {
         double t = 2 * Pi * i / CircleVertices;
-        LonLat p = At(jump.at, {jump.radius * std::cos(t), jump.radius * std::sin(t)});
+        LonLat p = At(centre, {jump.radius * std::cos(t), jump.radius * std::sin(t)});
         circle.push_back({p.lon, std::clamp(p.lat, -90.0, 90.0)});
     }
     PolygonGeometry(circle);
@@ -331,7 +340,8 @@ void FeatureSink::DrawShape(const RefPoint& point, const vmap::Shape& shape) {
     if (shape.dots > 0) Number("dots", shape.dots, 0);
     End(RecordLines(image_, shape.offset, shape.end));
     Ring points;
-    for (size_t i = shape.first; i < shape.first + shape.count; ++i) points.push_back(At(point.at, point.geometry->points[i]));
+    Origin origin = OriginOf(point.at);
+    for (size_t i = shape.first; i < shape.first + shape.count; ++i) points.push_back(At(origin, point.geometry->points[i]));
     if (line)
         LineGeometry(points);
     else
@@ -345,7 +355,7 @@ void FeatureSink::OnRefPoint(const RefPoint& point) {
     PositionProperties(point.at);
     Number("scale", point.metresPerUnit, 6);
     End(RecordLines(image_, point.offset, point.offset + rec::RefPoint.size));
-    PointGeometry(At(point.at));
+    PointGeometry(At(OriginOf(point.at)));
 }
 
 // A runway: the polygon of its four corners, with the numbers of its ends.
@@ -366,7 +376,8 @@ void FeatureSink::OnRunway(const Runway& r) {
     out_.Put(']');
     End(RecordLines(image_, r.offset, r.offset + rec::Runway.size));
     Ring corners;
-    for (const Local& corner : RunwayCorners(r)) corners.push_back(At(r.at, corner));
+    Origin origin = OriginOf(r.at);
+    for (const Local& corner : RunwayCorners(r)) corners.push_back(At(origin, corner));
     PolygonGeometry(corners);
 }
 
@@ -378,7 +389,7 @@ void FeatureSink::OnArea(const Area& area) {
     Text("name", ShownText(area.name));
     Text("description", ShownText(area.description));
     End(AreaLines(image_, area));
-    PointGeometry(At(area.at));
+    PointGeometry(At(OriginOf(area.at)));
 }
 
 // The length of the UTF-8 character that begins at text[i]; 0 when none does.

@@ -620,9 +620,8 @@ private:
 // A reference point or far jump: inside its band and the header's bounds.
 void ProblemWalk::Place(Offset at, const Position& place, const BandSpan* band) {
     if (band && (place.lat < band->south || place.lat > band->north))
-        found_[at].push_back("latitude " + Figure(place.lat, 5) + " lies outside its band " +
-                             std::to_string(band->index) + ", " + Figure(band->south, 5) + " to " +
-                             Figure(band->north, 5));
+        found_.push_back({at, Problem::What::OutsideBand, 0, band->index, 0, nullptr, place.lat, band->south,
+                          band->north});
     if (!scene_.hasBounds) return;
     const Bounds& b = scene_.bounds;
     double width = Around(b.east - b.west, 180);     // degrees east of the west bound, 0 to 360
@@ -630,8 +629,7 @@ void ProblemWalk::Place(Offset at, const Position& place, const BandSpan* band) 
     bool inside = place.lat >= std::min(b.south, b.north) && place.lat <= std::max(b.south, b.north) &&
                   east >= 0 && east <= width;
     if (!inside)
-        found_[at].push_back("position " + Figure(place.lat, 5) + " " + Figure(place.lon, 5) +
-                             " lies outside the header's bounds");
+        found_.push_back({at, Problem::What::OutsideBounds, 0, 0, 0, nullptr, place.lat, place.lon, 0});
 }
 
 // An object that a far jump leads to must lie inside its circle.
@@ -639,9 +637,7 @@ void ProblemWalk::Guarded(Offset at, const char* what, const Position& place) {
     for (const Guard& guard : guards_) {
         double metres = MetresBetween(guard.centre, place);
         if (metres > guard.radius)
-            found_[guard.at].push_back(std::string("the ") + what + " at " + reader::OffsetText(at) + " lies " +
-                                       Figure(metres / 1000, 1) + " km from its centre, beyond its " +
-                                       Figure(guard.radius / 1000, 0) + " km");
+            found_.push_back({guard.at, Problem::What::LeftOut, 0, 0, at, what, metres / 1000, guard.radius / 1000, 0});
     }
 }
 
@@ -650,8 +646,7 @@ void ProblemWalk::Number(const Runway& r) {
     if (r.number < 1 || r.number > 36) return;
     double off = std::fabs(Around(r.heading - 10.0 * r.number, 0));
     if (off > MaxNumberOffHeading)
-        found_[r.offset].push_back("its number " + NumberText(r.number, r.side) + " is " + Figure(off, 0) +
-                                   " degrees from its heading " + Figure(r.heading, 1));
+        found_.push_back({r.offset, Problem::What::NumberOffHeading, r.side, r.number, 0, nullptr, off, r.heading, 0});
 }
 
 // The records of a range object, one after the other.
@@ -704,7 +699,26 @@ Problems FindProblems(const Scene& scene) {
         auto band = bands.find(span.start);
         walk.Object(span, band == bands.end() ? nullptr : &band->second);
     }
+    std::stable_sort(found.begin(), found.end(), [](const Problem& a, const Problem& b) { return a.at < b.at; });
     return found;
+}
+
+// The words of each kind of problem around its figures.
+std::string ProblemText(const Problem& p) {
+    switch (p.what) {
+        case Problem::What::NumberOffHeading:
+            return "its number " + NumberText(p.number, p.side) + " is " + Figure(p.a, 0) + " degrees from its heading " +
+                   Figure(p.b, 1);
+        case Problem::What::OutsideBand:
+            return "latitude " + Figure(p.a, 5) + " lies outside its band " + std::to_string(p.number) + ", " +
+                   Figure(p.b, 5) + " to " + Figure(p.c, 5);
+        case Problem::What::OutsideBounds:
+            return "position " + Figure(p.a, 5) + " " + Figure(p.b, 5) + " lies outside the header's bounds";
+        case Problem::What::LeftOut:
+            return std::string("the ") + p.kind + " at " + reader::OffsetText(p.other) + " lies " + Figure(p.a, 1) +
+                   " km from its centre, beyond its " + Figure(p.b, 0) + " km";
+    }
+    return "";
 }
 
 // ORDER: as Kind.

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "scenery_reader.h"
@@ -217,8 +216,21 @@ Scene ReadScene(const Image& image);
 // a runway numbered more than 60 degrees from its heading, a reference point
 // or far jump outside its range entry's band or the header's bounds, a far
 // jump whose circle leaves out an object it leads to.
-using Problems = std::unordered_map<Offset, std::vector<std::string>>;
+// Each is kept as its figures, a few words of memory, and worded when written.
+struct Problem {
+    enum class What : uint8_t { NumberOffHeading, OutsideBand, OutsideBounds, LeftOut };
+    Offset at;                          // the record it concerns
+    What what;
+    char side;                          // NumberOffHeading: the runway's side letter
+    int number;                         // NumberOffHeading: the runway's number; OutsideBand: the band's index
+    Offset other;                       // LeftOut: the record of the object left out
+    const char* kind;                   // LeftOut: what that object is
+    double a, b, c;                     // the figures its text gives, in its order
+};
+using Problems = std::vector<Problem>;  // in the order of their records' offsets
 Problems FindProblems(const Scene& scene);
+// The text of a problem, as the GeoJSON and the page give it.
+std::string ProblemText(const Problem& problem);
 // Hands every item of the scene to the sink: bounds, bands, the records of
 // section 9 and the areas; returns what could not be drawn.
 Findings WalkScene(const Scene& scene, Sink& sink);
