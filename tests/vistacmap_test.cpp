@@ -710,6 +710,18 @@ TEST(MapFiles, WhatCannotBeDrawnIsReportedAndTheMapIsWrittenAllTheSame) {
         std::string svg = Text(ReadFile(target));
         EXPECT_EQ(OfKind(Elements(svg), "farjump").size(), 1u);
         EXPECT_NE(svg.find(c.legend), std::string::npos);
+        // The page and the GeoJSON: the same message and status, the same note.
+        for (const char* extension : {".html", ".geojson"}) {
+            SCOPED_TRACE(extension);
+            std::string other = fs::path(scenery).replace_extension(extension).string();
+            SplitRun again = Map(Quote(scenery) + " " + Quote(other));
+            EXPECT_EQ(again.status, 1);
+            EXPECT_EQ(again.err, run.err);
+            std::string text = Text(ReadFile(other));
+            EXPECT_NE(text.find(std::string(extension) == ".html" ? "<li>" + std::string(c.legend) + "</li>"
+                                                                  : "\"" + std::string(c.legend) + "\"]}"),
+                      std::string::npos);
+        }
     }
 }
 

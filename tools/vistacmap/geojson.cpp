@@ -426,7 +426,8 @@ void PutJsonText(Writer& out, std::string_view text) {
     out.Put(text.substr(plain)).Put('"');
 }
 
-// The collection: bounds, bands, far jumps, objects and runways, areas.
+// The collection: bounds, bands, far jumps, objects and runways, areas;
+// then the notes of what has no place on the map or could not be drawn.
 Findings WriteGeoJson(const Image& image, const MapOptions& options, Writer& out, bool page) {
     Scene scene = ReadScene(image);
     Palette palette(options);
@@ -436,7 +437,10 @@ Findings WriteGeoJson(const Image& image, const MapOptions& options, Writer& out
     PutJsonText(out, options.name);
     out.Put(",\"features\":[");
     Findings findings = WalkScene(scene, sink);
-    out.Put("\n]}\n");
+    out.Put("\n],\"notes\":[");             // a foreign member: what has no place or was left out
+    std::vector<std::string> notes = SceneNotes(scene, findings);
+    for (size_t i = 0; i < notes.size(); ++i) PutJsonText(i ? out.Put(',') : out, notes[i]);
+    out.Put("]}\n");
     return findings;
 }
 
