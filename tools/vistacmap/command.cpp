@@ -217,10 +217,8 @@ std::string ShownName(const std::string& path) {
     std::string name = std::filesystem::path(path).filename().string();
     for (size_t i = 0; i < name.size();) {
         auto c = static_cast<unsigned char>(name[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool valid = length > 0 && i + length <= name.size();
-        for (size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(name[i + k]) >> 6) == 2;
-        if (!valid || c < 0x20 || c == 0x7F) return ShownText(name);
+        size_t length = Utf8Length(name, i);
+        if (length == 0 || c < 0x20 || c == 0x7F) return ShownText(name);
         i += length;
     }
     return name;

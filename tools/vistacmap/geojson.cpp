@@ -392,6 +392,8 @@ void FeatureSink::OnArea(const Area& area) {
     PointGeometry(At(OriginOf(area.at)));
 }
 
+}  // namespace
+
 // The length of the UTF-8 character that begins at text[i]; 0 when none does.
 size_t Utf8Length(std::string_view text, size_t i) {
     auto c = static_cast<unsigned char>(text[i]);
@@ -401,8 +403,6 @@ size_t Utf8Length(std::string_view text, size_t i) {
         if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return 0;
     return length;
 }
-
-}  // namespace
 
 // A text as a JSON string.
 void PutJsonText(Writer& out, std::string_view text) {

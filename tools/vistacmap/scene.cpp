@@ -563,6 +563,7 @@ void SceneWalk::AreaObject(const Scene::AreaObject& object) {
 // ---- Problems -------------------------------------------------------------------
 
 constexpr double MaxNumberOffHeading = 60;  // degrees between a runway's number and its heading
+constexpr double Pi = 3.14159265358979323846;
 
 // The latitudes that a band's entry stands for, each field's step included.
 struct BandSpan {
@@ -570,6 +571,7 @@ struct BandSpan {
     double south, north;
 };
 
+// The span of a band's entry: each field's lowest value and the next step up.
 BandSpan SpanOf(const Image& image, const Band& band) {
     double south = 90, north = -90;
     for (Offset field : {rec::LatRangeFirst, rec::LatRangeSecond}) {
@@ -590,7 +592,7 @@ std::string Figure(double value, int decimals) {
 
 // Metres between two positions, on the plane that touches the earth at the first.
 double MetresBetween(const Position& a, const Position& b) {
-    double east = Around(b.lon - a.lon, 0) * MetresPerDegree * std::max(std::cos(a.lat * 3.14159265358979323846 / 180), 0.01);
+    double east = Around(b.lon - a.lon, 0) * MetresPerDegree * std::max(std::cos(a.lat * Pi / 180), 0.01);
     return std::hypot(east, (b.lat - a.lat) * MetresPerDegree);
 }
 

@@ -327,6 +327,8 @@ bool ReadDegrees(const std::string& word, bool latitude, double& degrees);
 // longitudes around the scene's middle instead of splitting at the 180th
 // meridian, for the page's own map. Returns what could not be drawn.
 Findings WriteGeoJson(const Image& image, const MapOptions& options, Writer& out, bool page = false);
+// The length of the UTF-8 character that begins at text[i]; 0 when none does.
+size_t Utf8Length(std::string_view text, size_t i);
 // A text as a JSON string, quoted; bytes that are no UTF-8 as '?', and '<'
 // escaped so that the text may stand inside a page's script.
 void PutJsonText(Writer& out, std::string_view text);
