@@ -1,9 +1,11 @@
-// The map: the projection fitted to what is drawn, and the SVG markup of
+// The picture: the projection fitted to its frame, and the SVG markup of
 // every item, the graticule, the scale bar, the north arrow and the legend.
 //
-// Two walks measure what is drawn: the first its extent north and south,
-// which gives the middle latitude and so the metres per degree of
-// longitude, the second its extent east and west. Three more walks draw it
+// Two walks measure the frame (what is placed, or everything drawn): the
+// first its extent north and south, which gives the middle latitude and so
+// the metres per degree of longitude, the second its extent east and west,
+// longitudes taken around the middle of what is placed. A frame given by
+// its centre and span needs no walk. Three more walks draw it
 // layer by layer, so that runways and areas lie above the objects and the
 // objects above the far-jump circles.
 #include <algorithm>

@@ -306,8 +306,8 @@ std::string OppositeNumber(const Runway& r);
 // whole) and of what could not be drawn, as the legend and the page say them.
 std::vector<std::string> SceneNotes(const Scene& scene, const Findings& findings);
 
-// Draws the scenery: an SVG document, or the HTML page around it; returns
-// what could not be drawn.
+// Draws the scenery as an SVG document in the frame the options choose;
+// returns what could not be drawn.
 Findings WriteMap(const Image& image, const MapOptions& options, Writer& out);
 
 // ---- Longitudes and positions (frame.cpp) ------------------------------------
