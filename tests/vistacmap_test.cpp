@@ -1244,6 +1244,10 @@ TEST(MapBrowser, TheFirstViewFramesTheAirfieldWithItsControlsAndFetchesNothing) 
     view.Ask("document.getElementById('fit-all').click()");
     Json all = view.Ask("vistacmap.view().extent");
     EXPECT_GT(all[2].get<double>() - all[0].get<double>(), 0.5);
+    // At about 60 m a pixel the buildings are less than a pixel across: symbols.
+    EXPECT_EQ(view.Ask("vistacmap.features('building').map(function (f) { return f.drawn; })"),
+              Json::parse(R"(["symbol","symbol"])"));
+    EXPECT_EQ(view.Ask("vistacmap.features('runway')[0].drawn"), "shape");
     view.Ask("document.getElementById('fit-placed').click()");
     Json again = view.Ask("vistacmap.view().extent");
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(again[i].get<double>(), extent[i].get<double>(), 1e-9);
