@@ -104,6 +104,7 @@ struct LatBound {
 };
 struct HeaderBounds {
     LatBound north, south;              // MaxNorth, MinNorth
+    LatBound east, west;                // MaxEast, MinEast: their fields, as the header holds them
 };
 extern HeaderBounds Bounds;
 void ResetAreaAndBounds();
@@ -186,17 +187,18 @@ enum class Trap {
     NegativeRange,
     NumberOffHeading,                   // a runway's number more than 60 degrees from its heading
     OutsideBand,                        // a placement outside its LatRange entry's band
-    OutsideBounds,                      // a placement outside the header's MaxNorth and MinNorth
+    OutsideBounds,                      // a placement outside the header's bounds
 };
 // Reports a trap with up to three words of its text; nothing without -W.
 void Warn(Trap trap, const char* first = "", const char* second = "", const char* third = "");
 // Warns about a latitude (hemisphere letters N, S) or longitude (E, W)
 // text that encodes without error but likely not as meant.
 void CheckPositionText(const char* text, char first, char second);
-// Warns about the latitude text of a RefPoint or FarJump that lies outside
-// its range entry's band (its encoding step allowed) or outside the header's
-// bounds as far as they are given.
-void CheckPlacement(const char* latitude);
+// Warns about the position of a RefPoint or FarJump whose latitude lies
+// outside its range entry's band (its encoding step allowed), or that lies
+// outside the header's bounds as far as they are given (a longitude once
+// both MaxEast and MinEast are).
+void CheckPlacement(const char* latitude, const char* longitude);
 // Warns about a runway number (its ID word) more than 60 degrees from the
 // open runway's heading.
 void CheckRunwayNumber(const char* word, int number);

@@ -266,6 +266,11 @@ TEST(CompilerWarnings, EachTrapGivesItsWarning) {
         {"placements beyond the bounds given so far", "MaxNorth 1dN\n" + object("RefPoint 2dN 0dE 0 1 :a\n:a\n") +
                                                           "MinNorth 0dN\n",
          "6 2dN lies outside its LatRange 0dN 1dN\n6 2dN lies north of MaxNorth 1dN\n"},
+        {"longitudes beyond MaxEast and MinEast", "MaxEast 10dE\nMinEast 170dE\n" +
+                                                      object("RefPoint 0dN 175dE 0 1 :a\n:a\nFarJump 0dN 175dW 2 :b\n:b\n"
+                                                             "RefPoint 0dN 5dE 0 1 :c\n:c\nFarJump 0dN 20dE 2 :d\n:d\n"
+                                                             "RefPoint 0dN 160dE 0 1 :e\n:e\n"),
+         "13 20dE lies east of MaxEast 10dE\n15 160dE lies west of MinEast 170dE\n"},
     };
     for (const TrapCase& c : cases) {
         SCOPED_TRACE(c.name);
