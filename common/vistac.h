@@ -57,6 +57,13 @@ extern int16_t RangeNum;                // entries so far, then object index
 extern int16_t LastRange;               // index of the last range entry
 extern int16_t InRange;                 // 1 while a range object is open
 extern int32_t RangePtr[MaxRanges];     // position of each entry's pointer
+// The latitudes of section 9's range entries, for the warnings: the span
+// the two fields stand for, and their texts.
+struct RangeBand {
+    double south = 0, north = 0;        // degrees
+    std::string first, second;
+};
+extern RangeBand RangeBands[MaxRanges];
 void ResetRanges();                     // no list, no entries
 
 // The open multi-line command or drawing state of the object section.
@@ -65,6 +72,7 @@ extern int32_t OpenPtr;                 // field patched when the command ends
 extern int16_t PointCount;              // entries of the open list
 extern uint64_t ListLength;             // the same, counted past 16 bits
 extern int16_t AutoVec;                 // vector mode of the open polygon
+extern double OpenHeading;              // the open runway's heading, degrees, for the warnings
 void ResetOpenCommand();
 
 // The points of the last point list, which automatic vectors read; they
@@ -99,6 +107,7 @@ struct LatBound {
 };
 struct HeaderBounds {
     LatBound north, south;              // MaxNorth, MinNorth
+    LatBound east, west;                // MaxEast, MinEast: their fields, as the header holds them
 };
 extern HeaderBounds Bounds;
 void ResetAreaAndBounds();
@@ -236,12 +245,23 @@ enum class Trap {
     OddRange,                           // a FarJump range the record halves
     NegativeRange,
     UnendedLine,                        // text after the last line feed
+    NumberOffHeading,                   // a runway's number more than 60 degrees from its heading
+    OutsideBand,                        // a placement outside its LatRange entry's band
+    OutsideBounds,                      // a placement outside the header's bounds
 };
 // Reports a trap with up to three words of its text; nothing without -W.
 void Warn(Trap trap, const char* first = "", const char* second = "", const char* third = "");
 // Warns about a latitude (hemisphere letters N, S) or longitude (E, W)
 // text that encodes without error but likely not as meant.
 void CheckPositionText(const char* text, char first, char second);
+// Warns about the position of a RefPoint or FarJump whose latitude lies
+// outside its range entry's band (its encoding step allowed), or that lies
+// outside the header's bounds as far as they are given (a longitude once
+// both MaxEast and MinEast are).
+void CheckPlacement(const char* latitude, const char* longitude);
+// Warns about a runway number (its ID word) more than 60 degrees from the
+// open runway's heading.
+void CheckRunwayNumber(const char* word, int number);
 // Warns about a decimal word that does not fit `bits` bits (8, 16 or 32) or
 // has characters after its digits.
 void CheckDecimal(const char* word, int bits);

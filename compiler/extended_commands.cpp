@@ -89,6 +89,7 @@ void CompileRefPoint(uint8_t opcode) {
     PutWord(pair.fraction);
     PutWord(pair.integer);
     ZeroIfRejected(WriteLat(Token[1], rec::PlacementUnit), rec::PlacementLatLength);
+    CheckPlacement(Token[1], Token[2]);
     ZeroIfRejected(WriteLon(Token[2], rec::PlacementUnit), rec::PlacementLonLength);
     ZeroIfRejected(WriteAlt(Token[3], rec::PlacementUnit), rec::PlacementAltLength);
     PutZeros(rec::RefPoint.size - rec::RefPoint.alt - rec::PlacementAltLength);

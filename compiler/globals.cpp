@@ -14,6 +14,7 @@ int32_t SecPtr = 0;
 
 int16_t RangeList = 0;
 int16_t RangeNum = 0;
+RangeBand RangeBands[MaxRanges];
 int16_t LastRange = 0;
 int16_t InRange = 0;
 int32_t RangePtr[MaxRanges];
@@ -23,6 +24,7 @@ int32_t OpenPtr = 0;
 int16_t PointCount = 0;
 uint64_t ListLength = 0;
 int16_t AutoVec = 0;
+double OpenHeading = 0;
 int16_t PointEast[MaxPoints];
 int16_t PointAlt[MaxPoints];
 int16_t PointNorth[MaxPoints];
@@ -65,6 +67,7 @@ void ResetRanges() {
     LastRange = 0;
     InRange = 0;
     std::memset(RangePtr, 0, sizeof RangePtr);
+    for (RangeBand& band : RangeBands) band = RangeBand{};
 }
 
 void ResetOpenCommand() {
@@ -73,6 +76,7 @@ void ResetOpenCommand() {
     PointCount = 0;
     ListLength = 0;
     AutoVec = 0;
+    OpenHeading = 0;
 }
 
 void ResetPointTable() {

@@ -38,7 +38,16 @@ void CompileLonBound(const rec::Bound& row) {
         return;
     }
     SeekOut(row.offset);
-    if (WriteLon(Token[1], row.unit) == -1) Fail = 1;
+    if (WriteLon(Token[1], row.unit) == -1) {
+        Fail = 1;
+        return;
+    }
+    if (!Options.warnings) return;          // the bounds are kept only for the warnings
+    uint8_t field[EncodedFieldSize];
+    EncodeLon(Token[1], row.unit, field);
+    LatBound& bound = &row == &rec::Bounds[2] ? Bounds.east : Bounds.west;
+    bound = {true, static_cast<int32_t>(field[0] | field[1] << 8 | field[2] << 16 | uint32_t{field[3]} << 24),
+             Token[1]};
 }
 
 // Passes a line to the compiler of the open section.

@@ -95,6 +95,7 @@ void PutFarJump(uint8_t opcode, uint8_t rangeByte) {
     PutBytes(blank, sizeof blank);
     SeekOut(AbsPtr + rec::FarJump.lat);
     WriteLat(Token[1], rec::FarJump.latUnit);
+    CheckPlacement(Token[1], Token[2]);
     SeekOut(AbsPtr + rec::FarJump.lon);
     WriteLon(Token[2], rec::FarJump.lonUnit);
     SeekOut(AbsPtr + rec::FarJump.range);

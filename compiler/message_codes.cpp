@@ -99,6 +99,9 @@ constexpr MessageKind MessageKinds[] = {
     {"W110", "%s range %s km is odd : the record holds half of it, %s km in all"},
     {"W111", "%s range %s km is negative"},
     {"W112", "the last line has no line feed and is not compiled"},
+    {"W113", "runway number %s is %s degrees from its heading %s"},
+    {"W114", "%s lies outside its LatRange %s %s"},
+    {"W115", "%s lies %s of %s"},
 };
 
 // The characters of a format outside its %s and %d places.

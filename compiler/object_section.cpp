@@ -1,6 +1,8 @@
 // Structure of the object section (section 9): the range list of LatRange
 // entries, the range objects opened by ":" and closed by EOR, and EndSec.
 // Every other line inside a range object goes to the two keyword tables.
+#include <algorithm>
+
 #include "keyword_index.h"
 #include "records.h"
 #include "vistac.h"
@@ -14,6 +16,22 @@ void CompileRangeCommand() {
 }
 
 }  // namespace
+
+// The span of latitudes that an entry's two fields stand for, for the
+// warnings about what its object places; none when a field is refused.
+void NoteRangeBand(RangeBand& band) {
+    if (!Options.warnings) return;
+    double south = 90, north = -90;
+    for (const char* text : {Token[1], Token[2]}) {
+        uint8_t bytes[EncodedFieldSize] = {};
+        if (EncodeLat(text, rec::LatRangeUnit, bytes) < 0) return;
+        rec::FieldSpan span = rec::LatSpan(bytes, rec::LatRangeUnit);
+        double low = span.Low<double>(), high = 2 * span.Middle<double>() - low;
+        south = std::min({south, low, high});
+        north = std::max({north, low, high});
+    }
+    band = {south, north, Token[1], Token[2]};
+}
 
 // LatRange <lat> <lat>: one 9-byte entry of the range list.
 void CompileLatRange() {
@@ -38,6 +56,7 @@ void CompileLatRange() {
     WriteLat(Token[1], rec::LatRangeUnit);
     SeekOut(AbsPtr + rec::LatRangeSecond);
     WriteLat(Token[2], rec::LatRangeUnit);
+    NoteRangeBand(RangeBands[RangeNum]);
     RangeNum += 1;
     EndRecord(rec::LatRange.size);
 }

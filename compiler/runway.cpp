@@ -53,7 +53,11 @@ void PutNumberWord(const char* value) { PutWord(static_cast<uint16_t>(Dec16(valu
 
 void PutNumberByte(const char* value) { PutByte(Dec8(value)); }
 
-void PutIdentifier(const char* value) { PutByte(RunwayIdentifier(value)); }
+void PutIdentifier(const char* value) {
+    uint8_t identifier = RunwayIdentifier(value);
+    CheckRunwayNumber(value, rec::RunwayNumberOf(identifier));
+    PutByte(identifier);
+}
 
 // Edge lights; CenterLineWord counts only as the fourth word of the line.
 void PutEdgeLight(const char* value) {
@@ -136,6 +140,8 @@ void CompileRunway(uint8_t opcode) {
     ZeroIfRejected(WriteAlt(Token[3], rec::PlacementUnit), rec::PlacementAltLength);
     PutWord(0);
     ZeroIfRejected(WriteDeg(Token[4]), rec::AngleSize);
+    uint8_t heading[EncodedFieldSize] = {};
+    OpenHeading = EncodeDeg(Token[4], heading) < 0 ? 0 : rec::AngleSpan(heading).Low<double>();
     PutBytes(rec::RunwayDefaults, sizeof rec::RunwayDefaults);
     EndRecord(rec::Runway.size);
 }

@@ -2,10 +2,12 @@
 // and the checks that statements call. Nothing here changes a byte of the
 // scenery file; with -W the checks report, without it they are skipped.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "records.h"
 #include "vistac.h"
 
 namespace {
@@ -28,6 +30,9 @@ constexpr TrapText TrapTexts[] = {
     {Trap::OddRange, "%s range %s km is odd : the record holds half of it, %s km in all"},
     {Trap::NegativeRange, "%s range %s km is negative"},
     {Trap::UnendedLine, "the last line has no line feed and is not compiled"},
+    {Trap::NumberOffHeading, "runway number %s is %s degrees from its heading %s"},
+    {Trap::OutsideBand, "%s lies outside its LatRange %s %s"},
+    {Trap::OutsideBounds, "%s lies %s of %s"},
 };
 
 const char* TextOf(Trap trap) {
@@ -55,6 +60,72 @@ void Warn(Trap trap, const char* first, const char* second, const char* third) {
     char text[3 * LineSize];
     std::snprintf(text, sizeof text, TextOf(trap), first, second, third);
     WarningLine(text);
+}
+
+// The degrees of a latitude field as the header or an encoder holds it.
+double LatitudeOf(const uint8_t* bytes, const char* unit) { return rec::LatSpan(bytes, unit).Low<double>(); }
+
+// The degrees east of a longitude field, 0 to 360, as the header or an encoder holds it.
+double LongitudeOf(const uint8_t* bytes, const char* unit) { return rec::LonSpan(bytes, unit).Low<double>(); }
+
+// The four bytes of a bound as the header holds them.
+void BoundBytes(const LatBound& bound, uint8_t* field) {
+    for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(static_cast<uint32_t>(bound.value) >> (8 * i));
+}
+
+// A longitude against MaxEast and MinEast, once both are given: east of
+// MinEast by no more than MaxEast is.
+void CheckLongitude(const char* longitude) {
+    if (!Bounds.east.set || !Bounds.west.set) return;
+    uint8_t bytes[EncodedFieldSize] = {}, east[4], west[4];
+    if (EncodeLon(longitude, rec::PlacementUnit, bytes) < 0) return;
+    BoundBytes(Bounds.east, east);
+    BoundBytes(Bounds.west, west);
+    double from = LongitudeOf(west, rec::Bounds[3].unit);
+    double width = std::fmod(LongitudeOf(east, rec::Bounds[2].unit) - from + 720, 360.0);
+    double at = std::fmod(LongitudeOf(bytes, rec::PlacementUnit) - from + 720, 360.0);
+    if (at <= width) return;
+    bool nearerEast = at - width < 360 - at;
+    Warn(Trap::OutsideBounds, longitude, nearerEast ? "east" : "west",
+         (std::string(nearerEast ? rec::Bounds[2].keyword : rec::Bounds[3].keyword) + " " +
+          (nearerEast ? Bounds.east.text : Bounds.west.text)).c_str());
+}
+
+void CheckPlacement(const char* latitude, const char* longitude) {
+    if (!Options.warnings) return;
+    uint8_t bytes[EncodedFieldSize] = {};
+    if (EncodeLat(latitude, rec::PlacementUnit, bytes) < 0) return CheckLongitude(longitude);
+    double lat = LatitudeOf(bytes, rec::PlacementUnit);
+    if (SecNum == 9 && InRange == 1 && RangeNum >= 0 && RangeNum < MaxRanges) {
+        const RangeBand& band = RangeBands[RangeNum];
+        if (!band.first.empty() && (lat < band.south || lat > band.north))
+            Warn(Trap::OutsideBand, latitude, band.first.c_str(), band.second.c_str());
+    }
+    const struct {
+        const LatBound& bound;
+        const rec::Bound& row;
+        bool north;
+    } bounds[] = {{Bounds.north, rec::Bounds[0], true}, {Bounds.south, rec::Bounds[1], false}};
+    for (const auto& b : bounds) {
+        if (!b.bound.set) continue;
+        uint8_t field[4];
+        BoundBytes(b.bound, field);
+        double limit = LatitudeOf(field, b.row.unit);
+        if (b.north ? lat > limit : lat < limit)
+            Warn(Trap::OutsideBounds, latitude, b.north ? "north" : "south",
+                 (std::string(b.row.keyword) + " " + b.bound.text).c_str());
+    }
+    CheckLongitude(longitude);
+}
+
+void CheckRunwayNumber(const char* word, int number) {
+    if (!Options.warnings || number < 1 || number > 36) return;
+    double off = std::fabs(std::remainder(OpenHeading - 10.0 * number, 360.0));
+    if (off <= 60) return;
+    char degrees[32], heading[32];
+    std::snprintf(degrees, sizeof degrees, "%.0f", off);
+    std::snprintf(heading, sizeof heading, "%.1f", OpenHeading);
+    Warn(Trap::NumberOffHeading, word, degrees, heading);
 }
 
 // Digits that end the text without d, m or s; no hemisphere letter; minutes

@@ -225,8 +225,8 @@ int SynopsisParameters(const Entry& entry) {
 
 // ---- Examples, compiled in their place ----------------------------------------
 
-const std::string ObjectHead = "Section 9\nLatRange 47d30mN 47d35mN\nEOR\n:\n";
-const std::string RunwayOpen = "Runway 47d36mN 122d20mW 120m 90\n";
+const std::string ObjectHead = "Section 9\nLatRange 47d30mN 47d40mN\nEOR\n:\n";
+const std::string RunwayOpen = "Runway 47d36mN 122d20mW 120m 270\n";    // as the example ID 27L faces
 const std::string AreaHead = "Section 11\nArea Tower\nEndArea\n:\n";
 const std::string SetupLine = "Setup 47d36mN 122d20mW 120m 90\n";
 const std::string BlockHead = "Section 1\nLatRange 4730\nEOR\n:\n";

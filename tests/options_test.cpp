@@ -270,6 +270,20 @@ TEST(CompilerWarnings, EachTrapGivesItsWarning) {
         {"far jump ranges", object("FarJump 0dN 0dE 25 :a\nFarJump 0dN 0dE -4 :a\nFarJump 0dN 0dE 24 :a\n:a\n"),
          "5 FarJump range 25 km is odd : the record holds half of it, 24 km in all\n"
          "6 FarJump range -4 km is negative\n"},
+        {"runway numbers against their heading", object("Runway 0dN 0dE 0 90\nID 18L\n/\nRunway 0dN 0dE 0 355\nID 2\n/\n"
+                                                       "Runway 0dN 0dE 0 90\nID 0\n/\nRunway 0dN 0dE 0 90\nID 9\n/\n"),
+         "6 runway number 18L is 90 degrees from its heading 90.0\n"},
+        {"placements outside their band", object("RefPoint 1d30mN 0dE 0 1 :a\n:a\nFarJump 0d30mS 0dE 2 :b\n:b\n"
+                                                 "RefPoint 1dN 0dE 0 1 :c\n:c\nFarJump 0dN 0dE 2 :d\n:d\n"),
+         "5 1d30mN lies outside its LatRange 0dN 1dN\n7 0d30mS lies outside its LatRange 0dN 1dN\n"},
+        {"placements beyond the bounds given so far", "MaxNorth 1dN\n" + object("RefPoint 2dN 0dE 0 1 :a\n:a\n") +
+                                                          "MinNorth 0dN\n",
+         "6 2dN lies outside its LatRange 0dN 1dN\n6 2dN lies north of MaxNorth 1dN\n"},
+        {"longitudes beyond MaxEast and MinEast", "MaxEast 10dE\nMinEast 170dE\n" +
+                                                      object("RefPoint 0dN 175dE 0 1 :a\n:a\nFarJump 0dN 175dW 2 :b\n:b\n"
+                                                             "RefPoint 0dN 5dE 0 1 :c\n:c\nFarJump 0dN 20dE 2 :d\n:d\n"
+                                                             "RefPoint 0dN 160dE 0 1 :e\n:e\n"),
+         "13 20dE lies east of MaxEast 10dE\n15 160dE lies west of MinEast 170dE\n"},
     };
     for (const TrapCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -240,6 +240,15 @@ bool Browser::WaitFor(const std::string& expression, int tries) {
     return Fail("the page never gave 1 for " + expression);
 }
 
+bool Browser::Click(double x, double y) {
+    std::string reply, at = ",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y);
+    return Call("Input.dispatchMouseEvent", "{\"type\":\"mouseMoved\"" + at + "}", reply) &&
+           Call("Input.dispatchMouseEvent",
+                "{\"type\":\"mousePressed\",\"button\":\"left\",\"clickCount\":1" + at + "}", reply) &&
+           Call("Input.dispatchMouseEvent",
+                "{\"type\":\"mouseReleased\",\"button\":\"left\",\"clickCount\":1" + at + "}", reply);
+}
+
 bool Browser::Screenshot(std::vector<uint8_t>& png) {
     std::string reply;
     if (!Call("Page.captureScreenshot", "{\"format\":\"png\"}", reply)) return false;

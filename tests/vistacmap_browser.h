@@ -28,6 +28,8 @@ public:
     bool Evaluate(const std::string& expression, std::string& value);
     // Asks `expression` again and again until it gives "1", `tries` times.
     bool WaitFor(const std::string& expression, int tries);
+    // A click of the left button at a CSS pixel of the page, as a mouse gives it.
+    bool Click(double x, double y);
     // The page as the browser shows it, a PNG file's bytes.
     bool Screenshot(std::vector<uint8_t>& png);
     const std::string& error() const { return error_; }

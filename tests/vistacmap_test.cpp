@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<nlohmann/json.hpp>)
+#include <nlohmann/json.hpp>
+#define VISTACMAP_JSON 1
+#endif
+
 #include "harness.h"
 #include "vistacmap_browser.h"
 
@@ -398,7 +403,7 @@ TEST(MapGeometry, ShapesSmallerThanAUnitBecomeOneDotAtTheirReferencePoint) {
 
 TEST(MapMarkup, EveryDrawnRecordIsOneElementWithItsKindOffsetAndPosition) {
     std::string scenery = ExampleScenery();
-    std::string svg = SvgOf(scenery);
+    std::string svg = SvgOf(scenery, "--fit all");
     std::vector<Element> elements = Elements(svg);
     Element root = First(elements, "svg");
     EXPECT_EQ(root["width"], "1200");
@@ -460,7 +465,7 @@ TEST(MapMarkup, WidthOptionAndOutputKindByExtension) {
             EXPECT_TRUE(Text(ReadFile(target)).starts_with(c.begins));
         } else {
             EXPECT_FALSE(fs::exists(target));
-            EXPECT_NE(run.err.find("must end in .svg or .html"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("must end in .svg, .html, .geojson or .json"), std::string::npos) << run.err;
             EXPECT_NE(run.err.find("Usage: vistacmap"), std::string::npos);
         }
     }
@@ -468,6 +473,41 @@ TEST(MapMarkup, WidthOptionAndOutputKindByExtension) {
         SplitRun run = Map("--width " + Quote(width) + " " + Quote(scenery) + " " + Quote(folder + "/w.svg"));
         EXPECT_EQ(run.status, 1) << width;
         EXPECT_NE(run.err.find("--width needs a number"), std::string::npos) << width;
+    }
+}
+
+TEST(MapMarkup, TheFrameIsWhatIsPlacedAllOrASpanAroundACentre) {
+    std::string scenery = ExampleScenery();
+    std::string folder = fs::path(scenery).parent_path().string();
+    // By default the frame holds the runway, the objects and the area, not the 30 km circle.
+    std::vector<Element> placed = Elements(SvgOf(scenery));
+    Element root = First(placed, "svg");
+    double frameRight = root.Number("width") - 16;
+    for (const char* kind : {"runway", "polygon", "building", "line"})
+        for (const Element& e : OfKind(placed, kind))
+            for (const Point& point : PointsOf(e["points"])) {
+                EXPECT_GT(point.x, 76) << kind;
+                EXPECT_LT(point.x, frameRight) << kind;
+            }
+    EXPECT_LT(root.Number("data-metres-per-px"), 5);
+    EXPECT_GT(First(Elements(SvgOf(scenery, "--fit all")), "svg").Number("data-metres-per-px"), 50);
+    EXPECT_EQ(SvgOf(scenery, "--fit placed"), SvgOf(scenery));
+    // A span around a centre, in the compiler's words or in decimal degrees.
+    std::string words = SvgOf(scenery, "--center 47d36mN 122d20mW --span 3");
+    Element centred = First(Elements(words), "svg");
+    EXPECT_NEAR(centred.Number("data-lat0"), 47.6, 1e-5);     // as the placement unit keeps it
+    EXPECT_NEAR(centred.Number("data-lon0"), -(122 + 20 / 60.0), 1e-5);
+    EXPECT_NEAR(centred.Number("data-metres-per-px"), 3000.0 / (1200 - 76 - 16 - 24), 1e-6);
+    Element decimal = First(Elements(SvgOf(scenery, "--span=3 --center 47.6 -122.3333333333")), "svg");
+    EXPECT_EQ(decimal["data-lat0"], "47.6");
+    EXPECT_EQ(decimal["data-lon0"], "-122.333333333");
+    EXPECT_EQ(decimal["data-metres-per-px"], centred["data-metres-per-px"]);
+    for (const char* options : {"--center 47.6 --span 3", "--center 47.6 -122.33", "--span 3", "--center 95 0 --span 3",
+                                "--center 47.6 -122.33 --span 0", "--fit some", "--center north east --span 3"}) {
+        SplitRun run = Map(std::string(options) + " " + Quote(scenery) + " " + Quote(folder + "/f.svg"));
+        EXPECT_EQ(run.status, 1) << options;
+        EXPECT_NE(run.err.find("Usage: vistacmap"), std::string::npos) << options;
+        EXPECT_FALSE(fs::exists(folder + "/f.svg")) << options;
     }
 }
 
@@ -523,59 +563,6 @@ TEST(MapMarkup, AreaTextsAreReadAsLatin1AndCutAt80Characters) {
 }
 
 // ---- The page ----------------------------------------------------------------------
-
-TEST(MapPage, IsOnePageThatAsksForNothingAndListsEachElementsRecords) {
-    std::string scenery = ExampleScenery();
-    std::string target = fs::path(scenery).replace_extension(".html").string();
-    SplitRun run = Map(Quote(scenery) + " " + Quote(target));
-    ASSERT_EQ(run.status, 0) << run.err;
-    std::string page = Text(ReadFile(target));
-    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">"));
-    EXPECT_TRUE(page.ends_with("</html>\n"));
-    // Nothing leaves the page: the only address is the SVG namespace.
-    size_t addresses = 0;
-    for (size_t at = page.find("://"); at != std::string::npos; at = page.find("://", at + 1)) ++addresses;
-    EXPECT_EQ(addresses, 1u);
-    EXPECT_NE(page.find("xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
-    std::vector<Element> elements = Elements(page);
-    for (const Element& e : elements) {
-        EXPECT_FALSE(e.Has("src")) << e.tag;
-        if (e.Has("href")) {
-            EXPECT_EQ(e["href"], "data:,");
-        }
-    }
-    std::set<std::string> layers;
-    for (const Element& e : elements)
-        if (e.Has("data-layer")) layers.insert(e["data-layer"]);
-    EXPECT_EQ(layers, (std::set<std::string>{"area", "band", "bounds", "building", "farjump", "line", "polygon",
-                                             "refpoint", "runway"}));
-    EXPECT_NE(page.find("setAttribute('data-ready', '1')"), std::string::npos);
-
-    // Each element's lines are the listing's lines of its records, the first at its offset.
-    std::set<std::string> listing = ListingLines(scenery);
-    int elementsWithLines = 0;
-    for (const Element& e : elements) {
-        if (!e.Has("data-kind")) continue;
-        SCOPED_TRACE(e["data-kind"] + " at " + e["data-offset"]);
-        ASSERT_TRUE(e.Has("data-lines"));
-        std::istringstream in(e["data-lines"]);
-        std::string line;
-        std::getline(in, line);
-        std::string first = line;
-        do EXPECT_EQ(listing.count(line.substr(line.find_first_not_of(' '))), 1u) << line;
-        while (std::getline(in, line));
-        if (e["data-kind"] != "bounds" && e["data-kind"] != "area") {
-            EXPECT_TRUE(first.starts_with(e["data-offset"]));
-        }
-        ++elementsWithLines;
-    }
-    EXPECT_EQ(elementsWithLines, 12);
-    Element runway = OfKind(elements, "runway")[0];
-    EXPECT_NE(runway["data-lines"].find("\n  0002E9  Length 4500\n"), std::string::npos);
-    Element bounds = OfKind(elements, "bounds")[0];
-    EXPECT_EQ(bounds["data-lines"], "000002  MaxNorth 47d40m00sN\n000006  MinNorth 47d30m00sN\n"
-                                    "00000A  MaxEast 122d10m00sW\n00000E  MinEast 122d30m00sW");
-}
 
 // ---- Files and exit statuses ----------------------------------------------------------
 
@@ -656,7 +643,7 @@ TEST(MapFiles, AFailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
 TEST(MapFiles, HelpVersionUsageAndNamesThatBeginWithADash) {
     SplitRun help = Map("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: vistacmap [options] <scenery file> <out.svg | out.html>\n"));
+    EXPECT_TRUE(help.out.starts_with("Usage: vistacmap [options] <scenery file> <out.svg | out.html | out.geojson>\n"));
     EXPECT_NE(help.out.find("--palette <file>"), std::string::npos);
     EXPECT_NE(help.out.find("--width <n>"), std::string::npos);
     EXPECT_EQ(help.err, "");
@@ -687,7 +674,7 @@ TEST(MapFiles, HelpVersionUsageAndNamesThatBeginWithADash) {
         SplitRun run = Map(c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, std::string(c.message) + "Usage: vistacmap [options] <scenery file> <out.svg | out.html>\n" +
+        EXPECT_EQ(run.err, std::string(c.message) + "Usage: vistacmap [options] <scenery file> <out.svg | out.html | out.geojson>\n" +
                            "vistacmap: Try 'vistacmap --help' for more.\n");
     }
     std::string folder = fs::path(ExampleScenery()).parent_path().string();
@@ -728,6 +715,18 @@ TEST(MapFiles, WhatCannotBeDrawnIsReportedAndTheMapIsWrittenAllTheSame) {
         std::string svg = Text(ReadFile(target));
         EXPECT_EQ(OfKind(Elements(svg), "farjump").size(), 1u);
         EXPECT_NE(svg.find(c.legend), std::string::npos);
+        // The page and the GeoJSON: the same message and status, the same note.
+        for (const char* extension : {".html", ".geojson"}) {
+            SCOPED_TRACE(extension);
+            std::string other = fs::path(scenery).replace_extension(extension).string();
+            SplitRun again = Map(Quote(scenery) + " " + Quote(other));
+            EXPECT_EQ(again.status, 1);
+            EXPECT_EQ(again.err, run.err);
+            std::string text = Text(ReadFile(other));
+            EXPECT_NE(text.find(std::string(extension) == ".html" ? "<li>" + std::string(c.legend) + "</li>"
+                                                                  : "\"" + std::string(c.legend) + "\"]}"),
+                      std::string::npos);
+        }
     }
 }
 
@@ -765,6 +764,661 @@ TEST(MapFiles, DamagedFilesNeverEndItOtherwiseThanByItsExitStatus) {
     }
 }
 
+
+// ---- GeoJSON ------------------------------------------------------------------------------
+
+#ifdef VISTACMAP_JSON
+namespace {
+
+using Json = nlohmann::json;
+
+// The GeoJSON of a scenery file, parsed; the run must be clean.
+Json GeoJsonOf(const std::string& scenery, const std::string& name = "map.geojson") {
+    std::string target = fs::path(scenery).parent_path().string() + "/" + name;
+    SplitRun run = Map(Quote(scenery) + " " + Quote(target));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return Json::parse(Text(ReadFile(target)));
+}
+
+// The features of one kind, in order.
+std::vector<Json> FeaturesOf(const Json& collection, const std::string& kind) {
+    std::vector<Json> found;
+    for (const Json& f : collection["features"])
+        if (f["properties"]["kind"] == kind) found.push_back(f);
+    return found;
+}
+
+// A reference point just west of the 180th meridian whose object reaches
+// 400 m beyond it, a runway across it, and an area just east of it.
+std::string MeridianSource() {
+    return "Section 9\nLatRange 51d0mS 52d0mS\nEOR\n:\n"
+           "RefPoint 51d30mS 179d59m50sE 10m 1 :end\n"
+           "Points 0\n  -100 0 -100\n  600 0 -100\n  600 0 100\n  -100 0 100\n/\n"
+           "ShadedPoly 0 1 0 0\n  0 1 2 3\n/\nMoveTo -100 0 0\nLineTo 600 0 0\nEndLine\n:end\n"
+           "Runway 51d31mS 180d0mE 10m 90\n  Length 6000\n  Width 150\n  ID 9\n/\n"
+           "EOR\nEOR\n"
+           "Section 11\nArea \"Dateline\" 1\nEOR\n:\nSetup 51d29mS 179d59m50sW 10m 0 \"east of it\"\nEOR\nEOR\n";
+}
+
+// A runway numbered 18 that heads 090; a reference point north of its band
+// and east of the header's bounds; a 2 km far jump leading to it, 20 km
+// away; and, as the check of the check, runways and a reference point
+// where they belong.
+std::string ProblemSource() {
+    return "ID 1\nMaxNorth 47d45mN\nMinNorth 47d30mN\nMaxEast 122d10mW\nMinEast 122d30mW\n"
+                         "Section 9\nLatRange 47d35mN 47d37mN\nEOR\n:\n"
+                         "FarJump 47d36mN 122d20mW 2 :a\n"
+                         "RefPoint 47d40mN 122d05mW 120m 1 :end\n:end\n:a\n"
+                         "RefPoint 47d36mN 122d20mW 120m 1 :end2\n:end2\n"
+                         "Runway 47d36mN 122d20mW 120m 90\n  ID 18\n/\n"
+                         "Runway 47d36mN 122d20mW 120m 95\n  ID 9\n/\n"
+                         "Runway 47d36mN 122d20mW 120m 355\n  ID 2\n/\nEOR\nEOR\n";
+}
+
+// Metres east and north of (lat, lon) to a position, on the plane that
+// touches the earth there.
+Point MetresFrom(double lat, double lon, const Json& position) {
+    double lonMetres = MetresPerDegree * std::cos(lat * Pi / 180);
+    return {(position[0].get<double>() - lon) * lonMetres, (position[1].get<double>() - lat) * MetresPerDegree};
+}
+
+// Checks every geometry as RFC 7946 has it: positions within the earth,
+// rings closed, of four positions or more, exterior rings counter-clockwise.
+void ExpectSoundGeometry(const Json& geometry) {
+    std::string type = geometry["type"];
+    auto position = [](const Json& p) {
+        ASSERT_EQ(p.size(), 2u);
+        EXPECT_GE(p[0].get<double>(), -180);
+        EXPECT_LE(p[0].get<double>(), 180);
+        EXPECT_GE(p[1].get<double>(), -90);
+        EXPECT_LE(p[1].get<double>(), 90);
+    };
+    auto ring = [&](const Json& r) {
+        ASSERT_GE(r.size(), 4u);
+        EXPECT_EQ(r.front(), r.back());
+        double area = 0;
+        for (size_t i = 0; i + 1 < r.size(); ++i) {
+            position(r[i]);
+            area += r[i][0].get<double>() * r[i + 1][1].get<double>() - r[i + 1][0].get<double>() * r[i][1].get<double>();
+        }
+        EXPECT_GT(area, 0) << "clockwise";
+    };
+    const Json& c = geometry["coordinates"];
+    if (type == "Point") position(c);
+    if (type == "LineString") for (const Json& p : c) position(p);
+    if (type == "MultiLineString") for (const Json& line : c) for (const Json& p : line) position(p);
+    if (type == "Polygon") ring(c[0]);
+    if (type == "MultiPolygon") for (const Json& polygon : c) ring(polygon[0]);
+    EXPECT_TRUE(std::set<std::string>({"Point", "LineString", "MultiLineString", "Polygon", "MultiPolygon"}).count(type))
+        << type;
+}
+
+}  // namespace
+
+TEST(MapGeoJson, EveryDrawnElementIsOneFeatureWithTheMarkupsProperties) {
+    std::string scenery = ExampleScenery();
+    Json map = GeoJsonOf(scenery);
+    EXPECT_EQ(map["type"], "FeatureCollection");
+    EXPECT_EQ(GeoJsonOf(scenery, "MAP.JSON"), map);           // .json in any case is the same
+    std::set<std::string> listing = ListingLines(scenery);
+    std::map<std::string, int> kinds;
+    for (const Json& f : map["features"]) {
+        const Json& properties = f["properties"];
+        std::string kind = properties["kind"], offset = properties["offset"];
+        SCOPED_TRACE(kind + " at " + offset);
+        EXPECT_EQ(f["type"], "Feature");
+        kinds[kind] += 1;
+        ExpectSoundGeometry(f["geometry"]);
+        std::istringstream in(properties["lines"].get<std::string>());
+        for (std::string line; std::getline(in, line);)
+            EXPECT_EQ(listing.count(line.substr(line.find_first_not_of(' '))), 1u) << line;
+    }
+    // Every shape of an object is a feature: no dots stand for small ones.
+    EXPECT_EQ(kinds, (std::map<std::string, int>{{"area", 1}, {"band", 3}, {"bounds", 1}, {"building", 2},
+                                                  {"farjump", 2}, {"line", 2}, {"polygon", 5}, {"refpoint", 1},
+                                                  {"runway", 1}}));
+    Json runway = FeaturesOf(map, "runway")[0]["properties"];
+    EXPECT_EQ(runway["offset"], "0002D3");
+    EXPECT_EQ(runway["designators"], Json::parse(R"(["09","27"])"));
+    EXPECT_EQ(runway["length_ft"], 4500);
+    EXPECT_EQ(runway["width_ft"], 150);
+    EXPECT_NEAR(runway["length_m"].get<double>(), 4500 * Foot, 0.01);
+    EXPECT_NEAR(runway["heading"].get<double>(), 90, 0.006);
+    EXPECT_EQ(runway["surface"], "asphalt");
+    EXPECT_NE(runway["lines"].get<std::string>().find("\n  0002E9  Length 4500\n"), std::string::npos);
+    Json area = FeaturesOf(map, "area")[0];
+    EXPECT_EQ(area["geometry"]["type"], "Point");
+    EXPECT_EQ(area["properties"]["name"], "Lakeside Field");
+    Json bounds = FeaturesOf(map, "bounds")[0];
+    EXPECT_EQ(bounds["properties"]["lines"], "000002  MaxNorth 47d40m00sN\n000006  MinNorth 47d30m00sN\n"
+                                             "00000A  MaxEast 122d10m00sW\n00000E  MinEast 122d30m00sW");
+    // Bands reach across the header's longitudes.
+    for (const Json& band : FeaturesOf(map, "band")) {
+        const Json& ring = band["geometry"]["coordinates"][0];
+        double west = 180, east = -180;
+        for (const Json& p : ring) west = std::min(west, p[0].get<double>()), east = std::max(east, p[0].get<double>());
+        EXPECT_NEAR(west, bounds["properties"]["west"].get<double>(), 1e-7);
+        EXPECT_NEAR(east, bounds["properties"]["east"].get<double>(), 1e-7);
+    }
+}
+
+TEST(MapGeoJson, RunwayEndsCircleRadiiAndObjectPointsAreWhereTheSourceSays) {
+    const std::string object =
+        "Points 0\n  -100 0 -100\n  100 0 -100\n  100 0 100\n  -40 0 60\n/\n"
+        "ShadedPoly 0 1 0 0\n  0 1 2 3\n/\n"
+        "Building 200 0 -150 12 40 60\n"
+        "MoveTo -50 0 0\nLineTo 50 0 20\nEndLine\n";
+    Json map = GeoJsonOf(Scenery(Objects("FarJump 47d33mN 122d20mW 20 :a\n:a\n"
+                                         "RefPoint 47d36mN 122d20mW 120m 2 :end\n" + object + ":end\n"
+                                         "Runway 47d36mN 122d20mW 120m 30\n  Length 8000\n  Width 300\n  ID 3\n/\n")));
+    // The circle: every vertex 20 km from the centre, 64 or more of them.
+    Json jump = FeaturesOf(map, "farjump")[0];
+    EXPECT_EQ(jump["properties"]["range_km"], 20);
+    const Json& circle = jump["geometry"]["coordinates"][0];
+    EXPECT_GE(circle.size(), 65u);          // 64 points and the first again
+    for (const Json& p : circle) {
+        Point m = MetresFrom(47.55, -(122 + 20 / 60.0), p);
+        EXPECT_NEAR(std::hypot(m.x, m.y), 20000, 1);
+    }
+    // The object's points: units times the scale, east and north of its reference point.
+    Json ref = FeaturesOf(map, "refpoint")[0]["properties"];
+    double lat = ref["lat"].get<double>(), lon = ref["lon"].get<double>(), s = 2;
+    EXPECT_NEAR(lat, 47.6, 1e-5);
+    EXPECT_NEAR(lon, -(122 + 20 / 60.0), 1e-5);
+    auto expectAt = [&](const Json& p, double east, double north) {
+        Point m = MetresFrom(lat, lon, p);
+        EXPECT_NEAR(m.x, east * s, 0.01);
+        EXPECT_NEAR(m.y, north * s, 0.01);
+    };
+    Json polygon = FeaturesOf(map, "polygon")[0];
+    EXPECT_EQ(polygon["properties"]["refpoint"], FeaturesOf(map, "refpoint")[0]["properties"]["offset"]);
+    const Json& ring = polygon["geometry"]["coordinates"][0];
+    ASSERT_EQ(ring.size(), 5u);
+    expectAt(ring[0], -100, -100);
+    expectAt(ring[1], 100, -100);
+    expectAt(ring[2], 100, 100);
+    expectAt(ring[3], -40, 60);
+    Json box = FeaturesOf(map, "building")[0]["geometry"]["coordinates"][0];
+    expectAt(box[0], 170, -170);
+    expectAt(box[2], 230, -130);
+    Json line = FeaturesOf(map, "line")[0]["geometry"];
+    EXPECT_EQ(line["type"], "LineString");
+    expectAt(line["coordinates"][1], 50, 20);
+    // The runway: its four corners, the ends' middles along the heading.
+    Json runway = FeaturesOf(map, "runway")[0];
+    EXPECT_EQ(runway["properties"]["designators"], Json::parse(R"(["03","21"])"));
+    const Json& corners = runway["geometry"]["coordinates"][0];
+    ASSERT_EQ(corners.size(), 5u);
+    double h = runway["properties"]["heading"].get<double>() * Pi / 180, half = 8000 * Foot / 2;
+    lat = runway["properties"]["lat"].get<double>();
+    lon = runway["properties"]["lon"].get<double>();
+    std::vector<Point> m;
+    for (int i = 0; i < 4; ++i) m.push_back(MetresFrom(lat, lon, corners[i]));
+    for (int i = 0; i < 4; ++i) {                      // the two ends: opposite corners meet in pairs
+        const Point& a = m[i];
+        bool far = a.x * std::sin(h) + a.y * std::cos(h) > 0;
+        EXPECT_NEAR(std::fabs(a.x * std::sin(h) + a.y * std::cos(h)), half, 0.01) << far;
+        EXPECT_NEAR(std::fabs(a.x * std::cos(h) - a.y * std::sin(h)), 300 * Foot / 2, 0.01);
+    }
+}
+
+TEST(MapGeoJson, FewerThanThreePointsMakeALineOrAPoint) {
+    // The band's two latitudes are the same; the polygon names one point
+    // three times, the surface two points.
+    Json map = GeoJsonOf(Scenery(Objects("RefPoint 47d36mN 122d20mW 120m 1 :end\n"
+                                         "Points 0\n  0 0 0\n  10 0 0\n/\n"
+                                         "ShadedPoly 0 1 0 0\n  0 0 0\n/\n"
+                                         "ShadedPoly 0 1 0 0\n  0 1 0\n/\n"
+                                         ":end\nReturn\n")));
+    EXPECT_EQ(FeaturesOf(map, "band")[0]["geometry"]["type"], "LineString");
+    std::vector<Json> polygons = FeaturesOf(map, "polygon");
+    ASSERT_EQ(polygons.size(), 2u);
+    EXPECT_EQ(polygons[0]["geometry"]["type"], "Point");
+    EXPECT_EQ(polygons[1]["geometry"]["type"], "LineString");
+    EXPECT_EQ(polygons[1]["geometry"]["coordinates"].size(), 2u);
+}
+
+TEST(MapGeoJson, AcrossThe180thMeridianFeaturesAreSplitAndTheMapIsOnePiece) {
+    std::string scenery = Scenery(MeridianSource());
+    Json map = GeoJsonOf(scenery);
+    for (const char* kind : {"polygon", "runway"}) {
+        SCOPED_TRACE(kind);
+        Json geometry = FeaturesOf(map, kind)[0]["geometry"];
+        ExpectSoundGeometry(geometry);
+        ASSERT_EQ(geometry["type"], "MultiPolygon");
+        ASSERT_EQ(geometry["coordinates"].size(), 2u);
+        double west = 180, east = -180;                 // of the part west of the meridian, and the other
+        for (const Json& p : geometry["coordinates"][0][0]) west = std::min(west, p[0].get<double>());
+        for (const Json& p : geometry["coordinates"][1][0]) east = std::max(east, p[0].get<double>());
+        EXPECT_GT(west, 179.9);
+        EXPECT_LT(east, -179.9);
+    }
+    Json line = FeaturesOf(map, "line")[0]["geometry"];
+    ExpectSoundGeometry(line);
+    EXPECT_EQ(line["type"], "MultiLineString");
+    EXPECT_EQ(FeaturesOf(map, "area")[0]["geometry"]["coordinates"][0].get<double>() < -179.9, true);
+
+    // The SVG is one piece around the meridian: everything within a few km.
+    std::vector<Element> elements = Elements(SvgOf(scenery));
+    Element root = First(elements, "svg");
+    EXPECT_NEAR(std::fabs(root.Number("data-lon0")), 180, 0.05);
+    double metres = root.Number("data-metres-per-px");
+    for (const char* kind : {"runway", "polygon"})
+        for (const Point& point : PointsOf(OfKind(elements, kind)[0]["points"])) {
+            EXPECT_GT(point.x, 0) << kind;
+            EXPECT_LT(point.x * metres, 1200 * metres) << kind;
+        }
+    EXPECT_LT(metres, 20);                              // a few km across, not the globe
+}
+
+TEST(MapGeoJson, ProblemsAreNotedOnTheRecordsTheyConcern) {
+    Json map = GeoJsonOf(Scenery(ProblemSource()));    // notes: the exit status stays 0
+    std::map<std::string, Json> problems;               // by kind and offset
+    for (const Json& f : map["features"])
+        if (f["properties"].contains("problems"))
+            problems[f["properties"]["kind"].get<std::string>() + " " + f["properties"]["offset"].get<std::string>()] =
+                f["properties"]["problems"];
+    ASSERT_EQ(problems.size(), 3u) << map.dump(1);
+    std::vector<Json> runways = FeaturesOf(map, "runway");
+    ASSERT_EQ(runways.size(), 3u);
+    EXPECT_EQ(runways[0]["properties"]["problems"],
+              Json::parse(R"(["its number 18 is 90 degrees from its heading 90.0"])"));
+    EXPECT_FALSE(runways[1]["properties"].contains("problems"));
+    EXPECT_FALSE(runways[2]["properties"].contains("problems"));     // 020 and 355: 25 degrees across north
+    std::vector<Json> refpoints = FeaturesOf(map, "refpoint");
+    ASSERT_EQ(refpoints.size(), 2u);
+    const Json& far = refpoints[0]["properties"]["problems"];
+    ASSERT_EQ(far.size(), 2u);
+    // The band's fields keep 1/217 degree: it stands for a little more than 47d35m to 47d37m.
+    EXPECT_EQ(far[0], "latitude 47.66666 lies outside its band 0, 47.58310 to 47.61996");
+    EXPECT_EQ(far[1], "position 47.66666 -122.08333 lies outside the header's bounds");
+    EXPECT_FALSE(refpoints[1]["properties"].contains("problems"));
+    Json jump = FeaturesOf(map, "farjump")[0]["properties"];
+    ASSERT_EQ(jump["problems"].size(), 1u);
+    EXPECT_EQ(jump["problems"][0], "the reference point at " + refpoints[0]["properties"]["offset"].get<std::string>() +
+                                       " lies 20.1 km from its centre, beyond its 2 km");
+}
+
+TEST(MapGeoJson, AGisToolOpensItAndFindsEveryFeature) {
+    NEED_TOOL(HasCommand("ogrinfo"), "ogrinfo is not on PATH; scripts/test installs it (apt-get install gdal-bin)");
+    std::string scenery = ExampleScenery();
+    Json map = GeoJsonOf(scenery);
+    std::string target = fs::path(scenery).parent_path().string() + "/map.geojson";
+    ProgramRun run = RunBash("ogrinfo -ro -al -so " + Quote(target) + " 2>&1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("using driver `GeoJSON' successful"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Feature Count: " + std::to_string(map["features"].size()) + "\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("range_km: Integer"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("ID[\"EPSG\",4326]"), std::string::npos) << run.output;
+}
+
+// ---- The page ---------------------------------------------------------------------------
+
+namespace {
+
+// The page of a scenery file, next to it; the run must be clean.
+std::string PageOf(const std::string& scenery) {
+    std::string target = fs::path(scenery).replace_extension(".html").string();
+    SplitRun run = Map(Quote(scenery) + " " + Quote(target));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return target;
+}
+
+// The page's markup without the text of its scripts.
+std::string WithoutScripts(const std::string& page) {
+    std::string out;
+    size_t from = 0;
+    for (size_t at = page.find("<script", from); at != std::string::npos; at = page.find("<script", from)) {
+        size_t body = page.find('>', at) + 1;
+        out += page.substr(from, body - from);
+        from = page.find("</script>", body);
+    }
+    return out + page.substr(from);
+}
+
+// The features a page carries, parsed.
+Json PageFeatures(const std::string& page) {
+    const std::string open = "<script type=\"application/json\" id=\"features\">";
+    size_t from = page.find(open);
+    if (from == std::string::npos) return Json();
+    from += open.size();
+    return Json::parse(page.substr(from, page.find("</script>", from) - from));
+}
+
+// A browser showing a page once it has drawn, and its answers as JSON.
+class PageView {
+public:
+    bool Open(const std::string& page, int width = 1400, int height = 1000) {
+        chromium_ = Browser::Find();
+        if (chromium_.empty()) return false;
+        EXPECT_TRUE(browser_.Start(chromium_, FreshFolder("profile"))) << browser_.error();
+        EXPECT_TRUE(browser_.Open("file://" + fs::absolute(page).string(), width, height)) << browser_.error();
+        EXPECT_TRUE(browser_.WaitFor("document.documentElement.getAttribute('data-ready')", 600)) << browser_.error();
+        return true;
+    }
+    // The value of a script expression, through JSON.
+    Json Ask(const std::string& expression) {
+        std::string value;
+        EXPECT_TRUE(browser_.Evaluate("JSON.stringify(" + expression + ")", value)) << browser_.error();
+        return value.empty() ? Json() : Json::parse(value);
+    }
+    // The page drawn, as rows of red, green and blue bytes.
+    bool Picture() {
+        std::vector<uint8_t> png;
+        EXPECT_TRUE(browser_.Screenshot(png)) << browser_.error();
+        return DecodePng(png, TempPath("screenshot"), width_, height_, rgb_);
+    }
+    // "rrggbb" of a pixel of the last picture; "outside" beyond it.
+    std::string ColourAt(double x, double y) const {
+        int px = static_cast<int>(x), py = static_cast<int>(y);
+        if (px < 0 || py < 0 || px >= width_ || py >= height_) return "outside";
+        const uint8_t* p = &rgb_[(static_cast<size_t>(py) * width_ + px) * 3];
+        char text[8];
+        std::snprintf(text, sizeof text, "%02x%02x%02x", p[0], p[1], p[2]);
+        return text;
+    }
+    // Where a position lies in the page, in CSS pixels.
+    Point Project(double lon, double lat) {
+        Json p = Ask("vistacmap.project(" + std::to_string(lon) + "," + std::to_string(lat) + ")");
+        return {p[0].get<double>(), p[1].get<double>()};
+    }
+    Browser& browser() { return browser_; }
+
+private:
+    std::string chromium_;
+    Browser browser_;
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> rgb_;
+};
+
+#define OPEN_PAGE(view, page) \
+    NEED_TOOL((view).Open(page), "chromium is not on PATH; scripts/test installs it (apt-get install chromium)")
+
+}  // namespace
+
+TEST(MapPage, IsOnePageThatAsksForNothingAndListsEachElementsRecords) {
+    std::string scenery = ExampleScenery();
+    std::string page = Text(ReadFile(PageOf(scenery)));
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">"));
+    EXPECT_TRUE(page.ends_with("</html>\n"));
+    // Nothing leaves the page: the only addresses are the SVG namespace in
+    // the library and the library's own, in its notice and in the credit
+    // line the page switches off.
+    for (size_t at = page.find("://"); at != std::string::npos; at = page.find("://", at + 1)) {
+        bool known = page.substr(at - 4, 26) == "http://www.w3.org/2000/svg" ||
+                     page.substr(at - 5, 21) == "https://leafletjs.com";
+        EXPECT_TRUE(known) << page.substr(at - 20, 60);
+    }
+    std::vector<Element> elements = Elements(WithoutScripts(page));
+    for (const Element& e : elements) {
+        EXPECT_FALSE(e.Has("src")) << e.tag;
+        if (e.Has("href")) {
+            EXPECT_EQ(e["href"], "data:,");
+        }
+    }
+    std::set<std::string> layers;
+    for (const Element& e : elements)
+        if (e.Has("data-layer")) layers.insert(e["data-layer"]);
+    EXPECT_EQ(layers, (std::set<std::string>{"area", "band", "bounds", "building", "farjump", "line", "polygon",
+                                             "refpoint", "runway"}));
+    EXPECT_NE(page.find("setAttribute('data-ready', '1')"), std::string::npos);
+    // The library's licence notice stays with it.
+    for (const char* words : {"Copyright 2010-2019 Vladimir Agafonkin", "Licence: BSD-2-clause",
+                              "Redistributions of source code must retain the above copyright"})
+        EXPECT_NE(page.find(words), std::string::npos) << words;
+
+    // Each element's lines are the listing's lines of its records, the first at its offset.
+    Json features = PageFeatures(page);
+    // The same features as the GeoJSON, but a far jump is its centre: the page draws its circle.
+    Json geojson = GeoJsonOf(scenery, "page.geojson");
+    ASSERT_EQ(features["features"].size(), geojson["features"].size());
+    for (size_t i = 0; i < geojson["features"].size(); ++i) {
+        const Json& ours = features["features"][i];
+        const Json& theirs = geojson["features"][i];
+        EXPECT_EQ(ours["properties"], theirs["properties"]);
+        if (ours["properties"]["kind"] != "farjump") {
+            EXPECT_EQ(ours["geometry"], theirs["geometry"]);
+            continue;
+        }
+        EXPECT_EQ(ours["geometry"]["type"], "Point");
+        EXPECT_NEAR(ours["geometry"]["coordinates"][1].get<double>(), ours["properties"]["lat"].get<double>(), 1e-7);
+    }
+    std::set<std::string> listing = ListingLines(scenery);
+    int elementsWithLines = 0;
+    for (const Json& f : features["features"]) {
+        const Json& p = f["properties"];
+        SCOPED_TRACE(p["kind"].get<std::string>() + " at " + p["offset"].get<std::string>());
+        ASSERT_TRUE(p.contains("lines"));
+        std::istringstream in(p["lines"].get<std::string>());
+        std::string line;
+        std::getline(in, line);
+        std::string first = line;
+        do EXPECT_EQ(listing.count(line.substr(line.find_first_not_of(' '))), 1u) << line;
+        while (std::getline(in, line));
+        if (p["kind"] != "bounds" && p["kind"] != "area") {
+            EXPECT_TRUE(first.starts_with(p["offset"].get<std::string>()));
+        }
+        ++elementsWithLines;
+    }
+    EXPECT_EQ(elementsWithLines, 18);
+    Json runway = FeaturesOf(features, "runway")[0]["properties"];
+    EXPECT_NE(runway["lines"].get<std::string>().find("\n  0002E9  Length 4500\n"), std::string::npos);
+    Json bounds = FeaturesOf(features, "bounds")[0]["properties"];
+    EXPECT_EQ(bounds["lines"], "000002  MaxNorth 47d40m00sN\n000006  MinNorth 47d30m00sN\n"
+                               "00000A  MaxEast 122d10m00sW\n00000E  MinEast 122d30m00sW");
+}
+
+TEST(MapBrowser, TheFirstViewFramesTheAirfieldWithItsControlsAndFetchesNothing) {
+    std::string page = PageOf(ExampleScenery());
+    PageView view;
+    OPEN_PAGE(view, page);
+    EXPECT_EQ(view.Ask("vistacmap.ready"), true);
+    Json extent = view.Ask("vistacmap.view().extent");
+    Json runways = view.Ask("vistacmap.features('runway')");
+    ASSERT_EQ(runways.size(), 1u);
+    for (const Json& r : runways) {
+        EXPECT_EQ(r["visible"], true);
+        EXPECT_EQ(r["drawn"], "shape");
+        const Json& box = r["bbox"];
+        EXPECT_GE(box[0].get<double>(), extent[0].get<double>());
+        EXPECT_GE(box[1].get<double>(), extent[1].get<double>());
+        EXPECT_LE(box[2].get<double>(), extent[2].get<double>());
+        EXPECT_LE(box[3].get<double>(), extent[3].get<double>());
+    }
+    // The airfield fills the view: not the 30 km circle, whose layer starts off.
+    EXPECT_LT(extent[2].get<double>() - extent[0].get<double>(), 0.1);
+    Json layers = view.Ask("vistacmap.layers()");
+    EXPECT_EQ(layers["farjump"], false);
+    EXPECT_EQ(layers["runway"], true);
+    EXPECT_EQ(view.Ask("vistacmap.features('farjump')[0].visible"), false);
+    EXPECT_EQ(view.Ask("performance.getEntriesByType('resource').length"), 0);
+    // The scale bar and the panel's end lie inside a window of 1400 by 1000.
+    EXPECT_LE(view.Ask("document.querySelector('.leaflet-control-scale').getBoundingClientRect().bottom").get<double>(),
+              1000);
+    EXPECT_GT(view.Ask("document.querySelectorAll('#jumps li').length").get<int>(), 2);
+    // Fit all takes in the far-jump circles.
+    view.Ask("document.getElementById('fit-all').click()");
+    Json all = view.Ask("vistacmap.view().extent");
+    EXPECT_GT(all[2].get<double>() - all[0].get<double>(), 0.5);
+    // At about 60 m a pixel the buildings are less than a pixel across: symbols.
+    EXPECT_EQ(view.Ask("vistacmap.features('building').map(function (f) { return f.drawn; })"),
+              Json::parse(R"(["symbol","symbol"])"));
+    EXPECT_EQ(view.Ask("vistacmap.features('runway')[0].drawn"), "shape");
+    view.Ask("document.getElementById('fit-placed').click()");
+    Json again = view.Ask("vistacmap.view().extent");
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(again[i].get<double>(), extent[i].get<double>(), 1e-9);
+}
+
+TEST(MapBrowser, TheRunwaysColourAppearsWhereItsCornersSay) {
+    std::string page = PageOf(ExampleScenery());
+    Json runway = FeaturesOf(PageFeatures(Text(ReadFile(page))), "runway")[0];
+    const Json& ring = runway["geometry"]["coordinates"][0];
+    PageView view;
+    OPEN_PAGE(view, page);
+    std::vector<Point> corners;
+    for (int i = 0; i < 4; ++i) corners.push_back(view.Project(ring[i][0].get<double>(), ring[i][1].get<double>()));
+    ASSERT_TRUE(view.Picture()) << "convert (ImageMagick) is needed";
+    // Corners 0 and 1 are one end, 2 and 3 the other (counter-clockwise
+    // from the near end's right); the colour of an asphalt runway along its
+    // middle line and, as a check of the check, not beside it.
+    Point a{(corners[0].x + corners[3].x) / 2, (corners[0].y + corners[3].y) / 2};
+    Point b{(corners[1].x + corners[2].x) / 2, (corners[1].y + corners[2].y) / 2};
+    double width = std::hypot(corners[0].x - corners[3].x, corners[0].y - corners[3].y);
+    double length = std::hypot(corners[0].x - corners[1].x, corners[0].y - corners[1].y);
+    if (width > length) {
+        std::swap(width, length);
+        a = {(corners[0].x + corners[1].x) / 2, (corners[0].y + corners[1].y) / 2};
+        b = {(corners[2].x + corners[3].x) / 2, (corners[2].y + corners[3].y) / 2};
+    }
+    double nx = -(b.y - a.y) / length, ny = (b.x - a.x) / length, beside = width / 2 + 6;
+    for (double t = 0.25; t <= 0.751; t += 0.05) {
+        Point middle{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+        SCOPED_TRACE(t);
+        EXPECT_EQ(view.ColourAt(middle.x, middle.y), "3a3f47");
+        EXPECT_NE(view.ColourAt(middle.x + beside * nx, middle.y + beside * ny), "3a3f47");
+        EXPECT_NE(view.ColourAt(middle.x - beside * nx, middle.y - beside * ny), "3a3f47");
+    }
+}
+
+TEST(MapBrowser, ZoomedIntoAnObjectItsShapesAreDrawnAndItsLabelsKeepTheirSize) {
+    std::string page = PageOf(ExampleScenery());
+    PageView view;
+    OPEN_PAGE(view, page);
+    // The area's name: rows of its colour beside the area's ring, at two zooms.
+    Json area = view.Ask("vistacmap.features('area')[0]");
+    auto labelHeight = [&]() {
+        Point at = view.Project(area["lon"].get<double>(), area["lat"].get<double>());
+        EXPECT_TRUE(view.Picture());
+        int top = -1, bottom = -1;
+        for (int y = static_cast<int>(at.y); y < at.y + 40; ++y)
+            for (int x = static_cast<int>(at.x) + 8; x < at.x + 200; ++x)
+                if (view.ColourAt(x, y) == "0b5345") {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+        return bottom - top;
+    };
+    int first = labelHeight();
+    EXPECT_GT(first, 10);
+    double lon = area["lon"].get<double>(), lat = area["lat"].get<double>();
+    view.Ask("vistacmap.fit(" + std::to_string(lon - 0.001) + "," + std::to_string(lat - 0.001) + "," +
+             std::to_string(lon + 0.001) + "," + std::to_string(lat + 0.001) + ")");
+    EXPECT_GT(view.Ask("vistacmap.view().zoom").get<double>(), 17);
+    EXPECT_EQ(labelHeight(), first);
+
+    // The larger building, framed: its own colour just inside each corner.
+    Json building = view.Ask("vistacmap.features('building')[0]");
+    Json features = PageFeatures(Text(ReadFile(page)));
+    Json shape = FeaturesOf(features, "building")[0];
+    const Json& box = building["bbox"];
+    view.Ask("vistacmap.fit(" + box[0].dump() + "," + box[1].dump() + "," + box[2].dump() + "," + box[3].dump() + ")");
+    EXPECT_EQ(view.Ask("vistacmap.features('building')[0].drawn"), "shape");
+    const Json& ring = shape["geometry"]["coordinates"][0];
+    std::vector<Point> corners;
+    Point middle{0, 0};
+    for (int i = 0; i < 4; ++i) {
+        corners.push_back(view.Project(ring[i][0].get<double>(), ring[i][1].get<double>()));
+        middle = {middle.x + corners.back().x / 4, middle.y + corners.back().y / 4};
+    }
+    ASSERT_TRUE(view.Picture());
+    std::string colour = building["colour"].get<std::string>().substr(1);
+    for (const Point& corner : corners) {
+        SCOPED_TRACE(std::to_string(corner.x) + "," + std::to_string(corner.y));
+        EXPECT_EQ(view.ColourAt(corner.x + 0.1 * (middle.x - corner.x), corner.y + 0.1 * (middle.y - corner.y)), colour);
+        EXPECT_NE(view.ColourAt(corner.x - 0.1 * (middle.x - corner.x), corner.y - 0.1 * (middle.y - corner.y)), colour);
+    }
+}
+
+TEST(MapBrowser, AClickOnARunwayShowsItsRecordsAndDesignators) {
+    std::string page = PageOf(ExampleScenery());
+    PageView view;
+    OPEN_PAGE(view, page);
+    Json runway = view.Ask("vistacmap.features('runway')[0]");
+    Point at = view.Project(runway["lon"].get<double>(), runway["lat"].get<double>());
+    ASSERT_TRUE(view.browser().Click(at.x, at.y)) << view.browser().error();
+    std::string lines = view.Ask("document.getElementById('lines').textContent");
+    EXPECT_TRUE(lines.starts_with("runway at 0002D3\n\n0002D3  Runway ")) << lines;
+    EXPECT_NE(lines.find("Length 4500"), std::string::npos) << lines;
+    std::string info = view.Ask("document.getElementById('info').textContent");
+    EXPECT_NE(info.find("designators09 27"), std::string::npos) << info;
+}
+
+TEST(MapBrowser, TheRulerMeasuresARunwayAndTheSearchFindsItsArea) {
+    std::string page = PageOf(ExampleScenery());
+    Json runway = FeaturesOf(PageFeatures(Text(ReadFile(page))), "runway")[0];
+    const Json& ring = runway["geometry"]["coordinates"][0];
+    PageView view;
+    OPEN_PAGE(view, page);
+    // The middles of the two short sides: the runway's ends, 4500 ft apart.
+    std::vector<Point> corners;
+    for (int i = 0; i < 4; ++i) corners.push_back(view.Project(ring[i][0].get<double>(), ring[i][1].get<double>()));
+    Point a{(corners[0].x + corners[3].x) / 2, (corners[0].y + corners[3].y) / 2};
+    Point b{(corners[1].x + corners[2].x) / 2, (corners[1].y + corners[2].y) / 2};
+    if (std::hypot(corners[0].x - corners[3].x, corners[0].y - corners[3].y) >
+        std::hypot(corners[0].x - corners[1].x, corners[0].y - corners[1].y)) {
+        a = {(corners[0].x + corners[1].x) / 2, (corners[0].y + corners[1].y) / 2};
+        b = {(corners[2].x + corners[3].x) / 2, (corners[2].y + corners[3].y) / 2};
+    }
+    view.Ask("document.getElementById('ruler').click()");
+    ASSERT_TRUE(view.browser().Click(a.x, a.y)) << view.browser().error();
+    ASSERT_TRUE(view.browser().Click(b.x, b.y)) << view.browser().error();
+    std::string measured = view.Ask("document.getElementById('measure').textContent");
+    double metres = 0, feet = 0;
+    ASSERT_EQ(std::sscanf(measured.c_str(), "Ruler: %lf m, %lf ft", &metres, &feet), 2) << measured;
+    EXPECT_NEAR(metres, 4500 * Foot, 8) << measured;      // a pixel is about 2 m here
+    EXPECT_NEAR(feet, 4500, 26) << measured;
+    EXPECT_EQ(view.Ask("document.getElementById('lines').textContent"), "Click a drawn element to see its records.");
+    view.Ask("document.getElementById('ruler').click()");
+    // The search box narrows the list; an entry frames its element and shows it.
+    view.Ask("(function () { var s = document.getElementById('search'); s.value = 'LAKESIDE';"
+             " s.dispatchEvent(new Event('input')); })()");
+    Json entries = view.Ask("Array.prototype.map.call(document.querySelectorAll('#jumps li'), function (li) {"
+                            " return li.textContent; })");
+    EXPECT_EQ(entries, Json::parse(R"(["area Lakeside Field"])"));
+    view.Ask("document.querySelector('#jumps li').click()");
+    std::string lines = view.Ask("document.getElementById('lines').textContent");
+    EXPECT_TRUE(lines.starts_with("area at 00011D\n\n")) << lines;
+    EXPECT_EQ(view.Ask("vistacmap.features('area')[0].visible"), true);
+}
+
+TEST(MapBrowser, ProblemsAreListedInThePanelAndOnTheirElements) {
+    std::string page = PageOf(Scenery(ProblemSource(), "problems.bgl"));
+    PageView view;
+    OPEN_PAGE(view, page);
+    Json items = view.Ask("Array.prototype.map.call(document.querySelectorAll('#problems li'), function (li) {"
+                          " return li.textContent; })");
+    ASSERT_EQ(items.size(), 4u) << items.dump();
+    EXPECT_TRUE(items[0].get<std::string>().starts_with("farjump at ")) << items[0];
+    EXPECT_EQ(view.Ask("vistacmap.features('runway')[0].problems.length"), 1);
+    // A click on a problem frames its element and shows it in the panel.
+    view.Ask("document.querySelectorAll('#problems li')[3].click()");
+    std::string lines = view.Ask("document.getElementById('lines').textContent");
+    EXPECT_TRUE(lines.starts_with("runway at ")) << lines;
+    EXPECT_NE(view.Ask("document.getElementById('info').textContent").get<std::string>().find("problemits number 18"),
+              std::string::npos);
+}
+
+TEST(MapBrowser, ASceneryAcrossThe180thMeridianIsOnePiece) {
+    std::string page = PageOf(Scenery(MeridianSource(), "dateline.bgl"));
+    PageView view;
+    OPEN_PAGE(view, page);
+    Json extent = view.Ask("vistacmap.view().extent");
+    EXPECT_LT(extent[2].get<double>() - extent[0].get<double>(), 0.5);
+    for (const char* kind : {"runway", "polygon", "area", "line"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(view.Ask(std::string("vistacmap.features('") + kind + "')[0].visible"), true);
+    }
+    Json runway = view.Ask("vistacmap.features('runway')[0]");
+    Point at = view.Project(runway["lon"].get<double>(), runway["lat"].get<double>());
+    Point east = view.Project(-179.99, runway["lat"].get<double>());
+    ASSERT_TRUE(view.Picture());
+    EXPECT_EQ(view.ColourAt(at.x, at.y), "3a3f47");                 // an asphalt runway, on the meridian
+    EXPECT_GT(east.x, at.x);                                        // and east of it lies to the right
+    EXPECT_LT(east.x - at.x, 1000);
+}
 TEST(MapFiles, GeneratedBenchmarkSceneriesMapWhole) {
     std::string folder = FreshFolder("generated");
     for (const char* seed : {"1", "2"}) {
@@ -774,64 +1428,28 @@ TEST(MapFiles, GeneratedBenchmarkSceneriesMapWhole) {
         ASSERT_EQ(
             RunSplit(ProgramPath("vistac") + " -q " + Quote(folder + "/g.vsc") + " " + Quote(folder + "/g.bgl")).status,
             0);
-        for (const char* target : {"g.svg", "g.html"}) {
+        for (const char* target : {"g.svg", "g.html", "g.geojson"}) {
+            SCOPED_TRACE(target);
             SplitRun run = Map(Quote(folder + "/g.bgl") + " " + Quote(folder + "/" + target));
             EXPECT_EQ(run.status, 0) << run.err;
-            std::vector<Element> elements = Elements(Text(ReadFile(folder + "/" + target)));
-            EXPECT_GT(OfKind(elements, "refpoint").size(), 100u);
-            EXPECT_GT(OfKind(elements, "runway").size(), 10u);
-            EXPECT_EQ(OfKind(elements, "area").size(), 50u);
+            std::string text = Text(ReadFile(folder + "/" + target));
+            std::map<std::string, size_t> kinds;
+            if (std::string(target) == "g.svg") {
+                std::vector<Element> elements = Elements(text);
+                for (const char* kind : {"refpoint", "runway", "area"}) kinds[kind] = OfKind(elements, kind).size();
+            } else {
+                Json features = std::string(target) == "g.html" ? PageFeatures(text) : Json::parse(text);
+                for (const char* kind : {"refpoint", "runway", "area"}) kinds[kind] = FeaturesOf(features, kind).size();
+            }
+            EXPECT_GT(kinds["refpoint"], 100u);
+            EXPECT_GT(kinds["runway"], 10u);
+            EXPECT_EQ(kinds["area"], 50u);
         }
     }
 }
 
-// ---- In a real browser --------------------------------------------------------------------
-
-TEST(MapBrowser, TheRunwaysColourAppearsWhereItsCornersSay) {
-    std::string chromium = Browser::Find();
-    NEED_TOOL(!chromium.empty(), "chromium is not on PATH; scripts/test installs it (apt-get install chromium)");
-    NEED_TOOL(HasCommand("convert"), "convert (ImageMagick) is needed to read the screenshot");
-    std::string scenery = ExampleScenery();
-    std::string page = fs::path(scenery).replace_extension(".html").string();
-    ASSERT_EQ(Map(Quote(scenery) + " " + Quote(page)).status, 0);
-    Element runway = OfKind(Elements(Text(ReadFile(page))), "runway")[0];
-    std::vector<Point> corners = PointsOf(runway["points"]);
-    ASSERT_EQ(corners.size(), 4u);
-
-    Browser browser;
-    ASSERT_TRUE(browser.Start(chromium, FreshFolder("profile"))) << browser.error();
-    ASSERT_TRUE(browser.Open("file://" + fs::absolute(page).string(), 1600, 1400)) << browser.error();
-    ASSERT_TRUE(browser.WaitFor("document.documentElement.getAttribute('data-ready')", 600)) << browser.error();
-    std::string matrix;
-    ASSERT_TRUE(browser.Evaluate("(function () { var m = document.querySelector('#map svg').getScreenCTM();"
-                                 " return [m.a, m.b, m.c, m.d, m.e, m.f].join(' '); })()",
-                                 matrix))
-        << browser.error();
-    double a, b, c, d, e, f;
-    ASSERT_EQ(std::sscanf(matrix.c_str(), "%lf %lf %lf %lf %lf %lf", &a, &b, &c, &d, &e, &f), 6) << matrix;
-    std::vector<uint8_t> png, rgb;
-    ASSERT_TRUE(browser.Screenshot(png)) << browser.error();
-    int width = 0, height = 0;
-    ASSERT_TRUE(DecodePng(png, TempPath("screenshot"), width, height, rgb)) << "convert (ImageMagick) is needed";
-    ASSERT_EQ(width, 1600);
-
-    // The colour of an asphalt runway, at points of its middle line and,
-    // as a check of the check, not beside it.
-    auto colourAt = [&](Point user) {
-        int x = static_cast<int>(a * user.x + c * user.y + e), y = static_cast<int>(b * user.x + d * user.y + f);
-        if (x < 0 || y < 0 || x >= width || y >= height) return std::string("outside");
-        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        char text[8];
-        std::snprintf(text, sizeof text, "%02x%02x%02x", p[0], p[1], p[2]);
-        return std::string(text);
-    };
-    Point nearEnd{(corners[0].x + corners[3].x) / 2, (corners[0].y + corners[3].y) / 2};
-    Point farEnd{(corners[1].x + corners[2].x) / 2, (corners[1].y + corners[2].y) / 2};
-    for (double t = 0.25; t <= 0.751; t += 0.05) {
-        Point middle{nearEnd.x + t * (farEnd.x - nearEnd.x), nearEnd.y + t * (farEnd.y - nearEnd.y)};
-        SCOPED_TRACE(t);
-        EXPECT_EQ(colourAt(middle), "3a3f47");
-        EXPECT_NE(colourAt({middle.x, middle.y - 12}), "3a3f47");
-        EXPECT_NE(colourAt({middle.x, middle.y + 12}), "3a3f47");
-    }
+#else
+TEST(MapGeoJson, NeedsAJsonParser) {
+    GTEST_SKIP() << "nlohmann/json.hpp is missing; scripts/test installs it (apt-get install nlohmann-json3-dev)";
 }
+#endif

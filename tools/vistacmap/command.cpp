@@ -17,6 +17,7 @@
 
 #include "command_line.h"
 #include "safe_files.h"
+#include "vistac.h"
 #include "vistacmap.h"
 
 namespace vmap {
@@ -25,23 +26,33 @@ namespace {
 
 constexpr size_t PaletteSize = 768;
 
-const char UsageText[] = "Usage: vistacmap [options] <scenery file> <out.svg | out.html>\n";
+const char UsageText[] = "Usage: vistacmap [options] <scenery file> <out.svg | out.html | out.geojson>\n";
 
 const char HelpText[] =
     "\n"
-    "Draws what an FS5 scenery file places, top down, as an SVG picture or as\n"
-    "an HTML page (by the output's extension, .svg or .html in any case): the\n"
-    "header's bounds, the latitude bands of section 9, far-jump ranges,\n"
-    "reference points with the polygons, lines and buildings of their\n"
-    "objects, runways, the areas of section 11, a graticule, a scale bar, a\n"
-    "north arrow and a legend. The page pans and zooms (wheel and drag),\n"
-    "switches each kind of element on and off, and shows the listing lines of\n"
-    "a clicked element's records.\n"
+    "Draws what an FS5 scenery file places, top down, as an SVG picture, as\n"
+    "an HTML page or as GeoJSON (by the output's extension: .svg, .html,\n"
+    ".geojson or .json, in any case): the header's bounds, the latitude\n"
+    "bands of section 9, far-jump ranges, reference points with the polygons,\n"
+    "lines and buildings of their objects, runways, the areas of section 11;\n"
+    "the picture with a graticule, a scale bar, a north arrow and a legend.\n"
+    "The page, on the Leaflet map library, zooms and pans, frames the\n"
+    "airfield first, switches each kind of element on and off, and shows\n"
+    "the listing lines of a clicked element's records. The GeoJSON is for\n"
+    "GIS tools. Problems found (runway numbers against their heading,\n"
+    "placements outside their band or the bounds, far jumps that leave out\n"
+    "what they lead to) are noted in the page and the GeoJSON.\n"
     "\n"
     "Options:\n"
     "  --palette <file>  a raw palette (768 bytes) for the objects' colours;\n"
     "                    without it a built-in palette is used\n"
     "  --width <n>       the picture's width in units (400 to 20000; 1200)\n"
+    "  --fit placed|all  the picture frames what is placed (runways, objects,\n"
+    "                    areas; the default) or everything drawn\n"
+    "  --center <lat> <lon>\n"
+    "                    the picture's middle, in decimal degrees or as a\n"
+    "                    source writes positions (47d36mN 122d20mW)\n"
+    "  --span <km>       with --center: the width the picture shows\n"
     "  -h, --help        shows this text\n"
     "  --version         shows the version\n"
     "  --                ends the options\n"
@@ -53,8 +64,12 @@ const char HelpText[] =
 // The command line, read.
 struct Command {
     std::string input, output, palette;
-    bool html = false;
+    bool html = false, geojson = false;
     int width = 1200;
+    Fit fit = Fit::Placed;
+    bool centred = false;
+    Position centre;
+    double span = 0;                    // km
     bool help = false, version = false;
 };
 
@@ -77,18 +92,62 @@ bool EndsWith(const std::string& name, const char* extension) {
     return true;
 }
 
+// The span of --span in km, more than 0 and at most 40000; 0 when it is none.
+double SpanOf(const char* word) {
+    double km = 0;
+    size_t length = std::strlen(word);
+    if (!ReadShortDecimal(word, word + length, km) || !(km > 0) || km > 40000) return 0;
+    return km;
+}
+
+// The command line with the two words after --center joined into its one
+// value, "lat lon", so that the shared reader takes it as any option's.
+std::vector<std::string> CentreJoined(int argc, const char* const* argv) {
+    std::vector<std::string> words(argv, argv + argc);
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (words[i] == "--") break;
+        if (words[i] != "--center" || i + 2 >= words.size()) continue;
+        words[i + 1] += ' ' + words[i + 2];
+        words.erase(words.begin() + static_cast<long>(i) + 2);
+        i += 1;
+    }
+    return words;
+}
+
 // Reads the command line; "" or what is wrong with it. A value may follow
 // its option or be joined to it by '='.
 std::string ParseCommand(int argc, const char* const* argv, Command& c) {
+    std::vector<std::string> joined = CentreJoined(argc, argv);
+    std::vector<const char*> pointers;
+    for (const std::string& word : joined) pointers.push_back(word.c_str());
+    argc = static_cast<int>(pointers.size());
+    argv = pointers.data();
     auto palette = [&c](const char* file) {
         c.palette = file;
         return !c.palette.empty();
     };
     auto width = [&c](const char* word) { return (c.width = WidthOf(word)) != 0; };
+    auto fit = [&c](const char* word) {
+        std::string_view w(word);
+        c.fit = w == "all" ? Fit::All : Fit::Placed;
+        return w == "all" || w == "placed";
+    };
+    auto centre = [&c](const char* word) {
+        std::string text(word);
+        size_t blank = text.find(' ');
+        c.centred = blank != std::string::npos && ReadDegrees(text.substr(0, blank), true, c.centre.lat) &&
+                    ReadDegrees(text.substr(blank + 1), false, c.centre.lon);
+        return c.centred;
+    };
+    auto span = [&c](const char* word) { return (c.span = SpanOf(word)) > 0; };
     CommandWords::Words words = CommandWords::Read(
         argc, argv, {},
         {{"--palette", CommandWords::Joined::AfterEquals, palette, "--palette needs a file"},
-         {"--width", CommandWords::Joined::AfterEquals, width, "--width needs a number from 400 to 20000"}});
+         {"--width", CommandWords::Joined::AfterEquals, width, "--width needs a number from 400 to 20000"},
+         {"--fit", CommandWords::Joined::AfterEquals, fit, "--fit needs placed or all"},
+         {"--center", CommandWords::Joined::AfterEquals, centre,
+          "--center needs a latitude and a longitude (47.6 -122.33, or 47d36mN 122d20mW)"},
+         {"--span", CommandWords::Joined::AfterEquals, span, "--span needs a width in km, above 0 up to 40000"}});
     c.help = words.help;
     c.version = words.version;
     if (words.unknown) return std::string("unknown option ") + words.unknown;
@@ -98,7 +157,10 @@ std::string ParseCommand(int argc, const char* const* argv, Command& c) {
     c.input = names[0];
     c.output = names[1];
     c.html = EndsWith(c.output, ".html");
-    if (!c.html && !EndsWith(c.output, ".svg")) return "the output's name must end in .svg or .html: " + c.output;
+    c.geojson = EndsWith(c.output, ".geojson") || EndsWith(c.output, ".json");
+    if (!c.html && !c.geojson && !EndsWith(c.output, ".svg"))
+        return "the output's name must end in .svg, .html, .geojson or .json: " + c.output;
+    if (c.centred != (c.span > 0)) return "--center and --span go together";
     return "";
 }
 
@@ -159,10 +221,8 @@ std::string ShownName(const std::string& path) {
     std::string name = std::filesystem::path(path).filename().string();
     for (size_t i = 0; i < name.size();) {
         auto c = static_cast<unsigned char>(name[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool valid = length > 0 && i + length <= name.size();
-        for (size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(name[i + k]) >> 6) == 2;
-        if (!valid || c < 0x20 || c == 0x7F) return ShownText(name);
+        size_t length = Utf8Length(name, i);
+        if (length == 0 || c < 0x20 || c == 0x7F) return ShownText(name);
         i += length;
     }
     return name;
@@ -190,7 +250,9 @@ int WriteTarget(const Command& c, const Image& image, const MapOptions& options)
         return 1;
     }
     Writer out(pending.file);
-    Findings findings = WriteMap(image, options, out);
+    Findings findings = options.geojson ? WriteGeoJson(image, options, out)
+                        : options.html  ? WritePage(image, options, out)
+                                        : WriteMap(image, options, out);
     if (!out.Finish()) {
         SafeFiles::Abandon(pending);
         Tell(c.output + " cannot be written; it is left as it was");
@@ -216,7 +278,11 @@ int Run(const Command& c) {
     MapOptions options;
     options.name = ShownName(c.input);
     options.html = c.html;
+    options.geojson = c.geojson;
     options.width = c.width;
+    options.fit = c.centred ? Fit::Centre : c.fit;
+    options.centre = c.centre;
+    options.span = c.span * 1000;
     if (palette.fd >= 0) {
         std::vector<uint8_t> bytes;
         if (!ReadInput(c.palette, palette, PaletteSize + 1, bytes)) return 1;

@@ -1,9 +1,11 @@
-// The map: the projection fitted to what is drawn, and the SVG markup of
+// The picture: the projection fitted to its frame, and the SVG markup of
 // every item, the graticule, the scale bar, the north arrow and the legend.
 //
-// Two walks measure what is drawn: the first its extent north and south,
-// which gives the middle latitude and so the metres per degree of
-// longitude, the second its extent east and west. Three more walks draw it
+// Two walks measure the frame (what is placed, or everything drawn): the
+// first its extent north and south, which gives the middle latitude and so
+// the metres per degree of longitude, the second its extent east and west,
+// longitudes taken around the middle of what is placed. A frame given by
+// its centre and span needs no walk. Three more walks draw it
 // layer by layer, so that runways and areas lie above the objects and the
 // objects above the far-jump circles.
 #include <algorithm>
@@ -25,6 +27,7 @@ constexpr double FrameRight = 16;
 constexpr double FrameTop = 26;         // room for the title
 constexpr double BelowFrame = 30;       // the longitude labels
 constexpr double Padding = 12;          // between the drawing and the frame
+constexpr double PlacedPadding = 60;    // and around what is placed: room for numbers and names
 constexpr double MinExtent = 200;       // metres across the smallest map
 constexpr double LegendLine = 16;
 constexpr double LegendCharWidth = 6.2; // of the legend's 11px text, on average
@@ -62,23 +65,22 @@ std::array<int, 3> BuiltInColour(int index) {
     return {grey, grey, grey};
 }
 
-// The 256 colours of the map's palette as "#rrggbb", and the colour of
-// shapes drawn before any colour record.
-struct Palette {
-    std::string colours[256];
-    explicit Palette(const MapOptions& options) {
-        for (int i = 0; i < 256; ++i) {
-            const uint8_t* entry = options.palette + 3 * i;
-            std::array<int, 3> rgb = options.hasPalette ? std::array<int, 3>{entry[0], entry[1], entry[2]}
-                                                        : BuiltInColour(i);
-            colours[i] = ColourText(rgb[0], rgb[1], rgb[2]);
-        }
-    }
-    const char* Of(int index, const char* none) const { return index < 0 ? none : colours[index & 255].c_str(); }
-};
+}  // namespace
 
-constexpr const char* NoColour = "#8a8f98";
-constexpr const char* SurfaceNames[] = {"mud", "concrete", "asphalt", "grass"};
+// The 256 colours of the palette: the given one or the built-in one.
+Palette::Palette(const MapOptions& options) {
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* entry = options.palette + 3 * i;
+        std::array<int, 3> rgb =
+            options.hasPalette ? std::array<int, 3>{entry[0], entry[1], entry[2]} : BuiltInColour(i);
+        colours[i] = ColourText(rgb[0], rgb[1], rgb[2]);
+    }
+}
+
+namespace {
+
+
+}  // namespace
 
 // ---- Geometry -------------------------------------------------------------------
 
@@ -110,6 +112,8 @@ std::string OppositeNumber(const Runway& r) {
     return NumberText(r.number > 18 ? r.number - 18 : r.number + 18, side);
 }
 
+namespace {
+
 // ---- Extent -----------------------------------------------------------------------
 
 // Counts of what is drawn, by kind.
@@ -123,25 +127,30 @@ struct Counts {
 };
 
 // Measures what is drawn: north and south in the first walk (lonMetres 0),
-// east and west in the second, in metres from the equator and the meridian.
+// east and west in the second, in metres from the equator and the meridian,
+// longitudes taken around `middle`. With `placedOnly` only runways,
+// reference points with their objects and areas count.
 class ExtentSink : public Sink {
 public:
-    explicit ExtentSink(double lonMetres) : lonMetres_(lonMetres) {}
+    ExtentSink(double lonMetres, double middle, bool placedOnly)
+        : lonMetres_(lonMetres), middle_(middle), placedOnly_(placedOnly) {}
     bool Empty() const { return !any_; }
     double Low() const { return low_; }
     double High() const { return high_; }
     long objects = 0;                   // reference points whose object has shapes
 
     void OnBounds(const Bounds& b) override {
+        if (placedOnly_) return;
         Add({b.north, b.east}, {0, 0});
         Add({b.south, b.west}, {0, 0});
     }
     void OnBand(const Band& band) override {
-        if (lonMetres_ != 0) return;                // a band has no longitude
+        if (lonMetres_ != 0 || placedOnly_) return;     // a band has no longitude
         Add({band.first, 0}, {0, 0});
         Add({band.second, 0}, {0, 0});
     }
     void OnFarJump(const FarJump& jump) override {
+        if (placedOnly_) return;
         Add(jump.at, {-jump.radius, -jump.radius});
         Add(jump.at, {jump.radius, jump.radius});
     }
@@ -161,12 +170,15 @@ public:
 
 private:
     double lonMetres_;
+    double middle_;
+    bool placedOnly_;
     bool any_ = false;
     double low_ = 0, high_ = 0;
 
     // Takes in a point `offset` metres from a position.
     void Add(const Position& at, const Local& offset) {
-        double value = lonMetres_ == 0 ? at.lat * MetresPerDegree + offset.north : at.lon * lonMetres_ + offset.east;
+        double value = lonMetres_ == 0 ? at.lat * MetresPerDegree + offset.north
+                                       : Around(at.lon, middle_) * lonMetres_ + offset.east;
         low_ = any_ ? std::min(low_, value) : value;
         high_ = any_ ? std::max(high_, value) : value;
         any_ = true;
@@ -185,7 +197,9 @@ struct Projection {
     double left = FrameLeft, top = FrameTop, frameWidth = 0, frameHeight = 0;
     double cx = 0, cy = 0;
 
-    double X(const Position& at, double east = 0) const { return cx + ((at.lon - lon0) * lonMetres + east) / metresPerUnit; }
+    double X(const Position& at, double east = 0) const {
+        return cx + (Around(at.lon - lon0, 0) * lonMetres + east) / metresPerUnit;
+    }
     double Y(const Position& at, double north = 0) const {
         return cy - ((at.lat - lat0) * MetresPerDegree + north) / metresPerUnit;
     }
@@ -194,7 +208,7 @@ struct Projection {
 };
 
 // Fits the measured extent into the frame, `width` units wide.
-Projection Fit(const ExtentSink& north, const ExtentSink& east, double lonMetres, int width) {
+Projection FitExtent(const ExtentSink& north, const ExtentSink& east, double lonMetres, int width, double padding) {
     Projection p;
     p.width = width;
     p.frameWidth = width - FrameLeft - FrameRight;
@@ -203,10 +217,10 @@ Projection Fit(const ExtentSink& north, const ExtentSink& east, double lonMetres
     p.lat0 = north.Empty() ? 0 : (north.Low() + north.High()) / 2 / MetresPerDegree;
     p.lonMetres = lonMetres;
     p.lon0 = east.Empty() ? 0 : (east.Low() + east.High()) / 2 / lonMetres;
-    double inner = p.frameWidth - 2 * Padding;
-    double tallest = 1.5 * p.frameWidth - 2 * Padding;
+    double inner = p.frameWidth - 2 * padding;
+    double tallest = 1.5 * p.frameWidth - 2 * padding;
     p.metresPerUnit = std::max({eastSpan / inner, northSpan / tallest, MinExtent / inner});
-    p.frameHeight = std::max(northSpan / p.metresPerUnit + 2 * Padding, p.frameWidth / 4);
+    p.frameHeight = std::max(northSpan / p.metresPerUnit + 2 * padding, p.frameWidth / 4);
     p.cx = p.left + p.frameWidth / 2;
     p.cy = p.top + p.frameHeight / 2;
     return p;
@@ -273,32 +287,16 @@ std::string Counted(long count, const char* thing) {
 
 namespace {
 
-// ---- The legend ---------------------------------------------------------------------------
+// The note of a damaged file: where the reader first could not read it.
+std::string DamageNote(const Findings& f) {
+    return "Damaged at " + OffsetText(f.damage.first.offset) + ": " + f.damage.first.text +
+           ". What lies behind it may be left out or misplaced.";
+}
 
-// The legend's lines below the map, known before the map is drawn so that
-// the picture's height is; the dot count comes in when it is written.
-struct Legend {
-    std::vector<std::string> lines;     // "{dots}" stands for the dot count
-    int swatchRows = 1;
-    double Height() const { return LegendLine * (swatchRows + lines.size()) + 10; }
-};
-
-// The notes of the legend: damage, projection, dots, block entries, what is not drawn.
-Legend PlanLegend(const Scene& scene, const Findings& f, long objects, const Projection& p) {
+// The notes of what a scene holds that has no place on the map, and of
+// what the walk had to leave out.
+std::vector<std::string> LeftOutNotes(const Scene& scene, const Findings& f) {
     std::vector<std::string> notes;
-    if (f.damage.found)
-        notes.push_back("Damaged at " + OffsetText(f.damage.first.offset) + ": " + f.damage.first.text +
-                        ". What lies behind it may be left out or misplaced.");
-    char scale[64];
-    std::snprintf(scale, sizeof scale, "%.4g", p.metresPerUnit);
-    notes.push_back("Equirectangular projection around " + DmsText(std::llround(p.lat0 * 3600), 'N', 'S', true) +
-                    " " + DmsText(std::llround(p.lon0 * 3600), 'E', 'W', true) + ", " + scale +
-                    " m per unit. Objects: point units times their reference point's scale, in metres east and "
-                    "north of it.");
-    if (objects > 0)
-        notes.push_back("Polygons, lines and buildings smaller than one unit across at this scale are drawn as one "
-                        "dot at their reference point instead: {dots} of " + std::to_string(objects) +
-                        " reference points with objects.");
     for (const BlockList& list : scene.blocks) {
         std::string text = "Block section " + std::to_string(list.section) + ", LatRange entries (no place on the map):";
         for (size_t i = 0; i < list.numbers.size(); ++i) {
@@ -330,6 +328,47 @@ Legend PlanLegend(const Scene& scene, const Findings& f, long objects, const Pro
                         std::to_string(MaxCallDepth) + ".");
     if (f.cutLists > 0)
         notes.push_back("Not drawn: range lists beyond their first " + std::to_string(MaxListEntries) + " entries.");
+    return notes;
+}
+
+}  // namespace
+
+// The notes of a scene for the page and the GeoJSON: the damage first, then
+// what was left out.
+std::vector<std::string> SceneNotes(const Scene& scene, const Findings& f) {
+    std::vector<std::string> notes;
+    if (f.damage.found) notes.push_back(DamageNote(f));
+    for (const std::string& note : LeftOutNotes(scene, f)) notes.push_back(note);
+    return notes;
+}
+
+namespace {
+
+// ---- The legend ---------------------------------------------------------------------------
+
+// The legend's lines below the map, known before the map is drawn so that
+// the picture's height is; the dot count comes in when it is written.
+struct Legend {
+    std::vector<std::string> lines;     // "{dots}" stands for the dot count
+    int swatchRows = 1;
+    double Height() const { return LegendLine * (swatchRows + lines.size()) + 10; }
+};
+
+// The notes of the legend: damage, projection, dots, block entries, what is not drawn.
+Legend PlanLegend(const Scene& scene, const Findings& f, long objects, const Projection& p) {
+    std::vector<std::string> notes;
+    if (f.damage.found) notes.push_back(DamageNote(f));
+    char scale[64];
+    std::snprintf(scale, sizeof scale, "%.4g", p.metresPerUnit);
+    notes.push_back("Equirectangular projection around " + DmsText(std::llround(p.lat0 * 3600), 'N', 'S', true) +
+                    " " + DmsText(std::llround(p.lon0 * 3600), 'E', 'W', true) + ", " + scale +
+                    " m per unit. Objects: point units times their reference point's scale, in metres east and "
+                    "north of it.");
+    if (objects > 0)
+        notes.push_back("Polygons, lines and buildings smaller than one unit across at this scale are drawn as one "
+                        "dot at their reference point instead: {dots} of " + std::to_string(objects) +
+                        " reference points with objects.");
+    for (const std::string& note : LeftOutNotes(scene, f)) notes.push_back(note);
     Legend legend;
     auto columns = static_cast<size_t>((p.width - 2 * FrameRight) / LegendCharWidth);
     for (const std::string& note : notes)
@@ -346,8 +385,8 @@ class DrawSink : public Sink {
 public:
     enum class Layer { FarJumps, Objects, Top };
 
-    DrawSink(Writer& out, const Projection& p, const Palette& palette, const Image& image, bool html, Layer layer)
-        : out_(out), p_(p), palette_(palette), image_(image), html_(html), layer_(layer) {}
+    DrawSink(Writer& out, const Projection& p, const Palette& palette, Layer layer)
+        : out_(out), p_(p), palette_(palette), layer_(layer) {}
     Counts drawn;
     long dots = 0;                      // reference points drawn with a dot
 
@@ -361,14 +400,10 @@ private:
     Writer& out_;
     const Projection& p_;
     const Palette& palette_;
-    const Image& image_;
-    bool html_;
     Layer layer_;
 
     void Open(const char* tag, Kind kind, Offset offset);
     void PositionAttributes(const Position& at);
-    template <typename Make>
-    void Lines(Make make);
     void Point(const Position& at, const Local& local);
     bool Tiny(const Geometry& g, const Shape& shape) const;
     void DrawShape(const RefPoint& point, const Shape& shape);
@@ -384,12 +419,6 @@ void DrawSink::PositionAttributes(const Position& at) {
     out_.Put(" data-lat=\"").Fixed(at.lat, 9).Put("\" data-lon=\"").Fixed(at.lon, 9).Put('"');
 }
 
-// The listing's lines for the side panel of the page; only the page has them.
-template <typename Make>
-void DrawSink::Lines(Make make) {
-    if (html_) out_.Put(" data-lines=\"").Escaped(make()).Put('"');
-}
-
 // "x,y" of a point `local` metres from a position.
 void DrawSink::Point(const Position& at, const Local& local) {
     out_.Fixed(p_.X(at, local.east), 2).Put(',').Fixed(p_.Y(at, local.north), 2);
@@ -402,7 +431,6 @@ void DrawSink::OnFarJump(const FarJump& jump) {
     PositionAttributes(jump.at);
     out_.Put(" data-range-km=\"").Fixed(jump.radius / 1000, 0).Put("\" class=\"farjump\" cx=\"").Fixed(p_.X(jump.at), 2);
     out_.Put("\" cy=\"").Fixed(p_.Y(jump.at), 2).Put("\" r=\"").Fixed(jump.radius / p_.metresPerUnit, 2).Put('"');
-    Lines([&] { return RecordLines(image_, jump.offset, jump.offset + rec::FarJump.size); });
     out_.Put("/>\n");
     drawn[Kind::FarJump] += 1;
 }
@@ -436,7 +464,6 @@ void DrawSink::OnRefPoint(const RefPoint& point) {
     PositionAttributes(point.at);
     out_.Put(" data-scale=\"").Fixed(point.metresPerUnit, 6).Put('"');
     if (firstTiny) out_.Put(" data-dot=\"1\"");
-    Lines([&] { return RecordLines(image_, point.offset, point.offset + rec::RefPoint.size); });
     double x = p_.X(point.at), y = p_.Y(point.at);
     out_.Put("><circle class=\"marker\" cx=\"").Fixed(x, 2).Put("\" cy=\"").Fixed(y, 2).Put("\" r=\"3.5\"/>");
     if (firstTiny) {
@@ -470,7 +497,6 @@ void DrawSink::DrawShape(const RefPoint& point, const Shape& shape) {
         double space = shape.dots > 1 ? length / (shape.dots - 1) : length + 1;
         out_.Put(" stroke-dasharray=\"0 ").Fixed(std::max(space, 0.01), 2).Put('"');
     }
-    Lines([&] { return RecordLines(image_, shape.offset, shape.end); });
     out_.Put("/>\n");
     drawn[shape.kind] += 1;
 }
@@ -489,7 +515,6 @@ void DrawSink::OnRunway(const Runway& r) {
         Point(r.at, corners[i]);
     }
     out_.Put('"');
-    Lines([&] { return RecordLines(image_, r.offset, r.offset + rec::Runway.size); });
     out_.Put("/>\n");
     drawn[Kind::Runway] += 1;
     if (r.number == 0) return;
@@ -510,7 +535,6 @@ void DrawSink::OnArea(const Area& area) {
     Open("g", Kind::Area, area.offset);
     PositionAttributes(area.at);
     out_.Put(" data-heading=\"").Fixed(area.heading, 4).Put("\" class=\"area\"");
-    Lines([&] { return AreaLines(image_, area); });
     out_.Put("><circle cx=\"").Fixed(x, 2).Put("\" cy=\"").Fixed(y, 2).Put("\" r=\"6\"/><path d=\"M");
     double tipX = x + 22 * std::sin(h), tipY = y - 22 * std::cos(h);       // from the ring out
     out_.Fixed(x + 6 * std::sin(h), 2).Put(' ').Fixed(y - 6 * std::cos(h), 2).Put('L').Fixed(tipX, 2).Put(' ');
@@ -565,14 +589,13 @@ void WriteStart(Writer& out, const Projection& p, const std::string& name) {
 }
 
 // Each band of section 9 as a faint strip across the map, with its index.
-long WriteBands(Writer& out, const Projection& p, const Scene& scene, bool html) {
+long WriteBands(Writer& out, const Projection& p, const Scene& scene) {
     for (const Band& band : scene.bands) {
         double top = p.Y({std::max(band.first, band.second), 0});
         double bottom = p.Y({std::min(band.first, band.second), 0});
         out.Put("<g data-kind=\"band\" data-offset=\"").Hex(band.offset).Put("\" data-index=\"").Int(band.index);
         out.Put("\" data-first=\"").Fixed(band.first, 9).Put("\" data-second=\"").Fixed(band.second, 9);
         out.Put(band.index % 2 ? "\" class=\"band odd\"" : "\" class=\"band\"");
-        if (html) out.Put(" data-lines=\"").Escaped(BandLines(scene.image, band)).Put('"');
         out.Put("><rect x=\"").Fixed(p.left, 2).Put("\" y=\"").Fixed(top, 2).Put("\" width=\"").Fixed(p.frameWidth, 2);
         double height = std::max(bottom - top, 0.0), size = std::clamp(height * 0.8, 0.5, 10.0);
         out.Put("\" height=\"").Fixed(height, 2).Put("\"/><text x=\"").Fixed(p.left + 4, 2).Put("\" y=\"");
@@ -583,7 +606,7 @@ long WriteBands(Writer& out, const Projection& p, const Scene& scene, bool html)
 }
 
 // The header's bounds as a rectangle.
-long WriteBounds(Writer& out, const Projection& p, const Scene& scene, bool html) {
+long WriteBounds(Writer& out, const Projection& p, const Scene& scene) {
     if (!scene.hasBounds) return 0;
     const Bounds& b = scene.bounds;
     double x1 = p.X({0, b.west}), x2 = p.X({0, b.east}), y1 = p.Y({b.north, 0}), y2 = p.Y({b.south, 0});
@@ -592,7 +615,6 @@ long WriteBounds(Writer& out, const Projection& p, const Scene& scene, bool html
     out.Fixed(b.west, 9).Put("\" class=\"bounds\" x=\"").Fixed(std::min(x1, x2), 2).Put("\" y=\"");
     out.Fixed(std::min(y1, y2), 2).Put("\" width=\"").Fixed(std::fabs(x2 - x1), 2).Put("\" height=\"");
     out.Fixed(std::fabs(y2 - y1), 2).Put('"');
-    if (html) out.Put(" data-lines=\"").Escaped(BoundsLines(scene.image)).Put('"');
     out.Put("/>\n");
     return 1;
 }
@@ -704,36 +726,77 @@ void WriteLegend(Writer& out, const Projection& p, const Legend& legend, const C
 
 }  // namespace
 
+// The projection of the frame the options choose: what is placed (or, when
+// nothing is, everything), everything, or a span around a centre. Also
+// gives what the walk could not draw and the count of objects.
+Projection Frame(const Scene& scene, const MapOptions& options, Findings& findings, long& objects) {
+    double middle = SceneMiddle(scene);
+    ExtentSink north(0, middle, options.fit == Fit::Placed);
+    findings = WalkScene(scene, north);
+    objects = north.objects;
+    if (options.fit == Fit::Placed && north.Empty()) {
+        MapOptions all = options;
+        all.fit = Fit::All;
+        return Frame(scene, all, findings, objects);
+    }
+    if (options.fit == Fit::Centre) {
+        Projection p;
+        p.width = options.width;
+        p.frameWidth = options.width - FrameLeft - FrameRight;
+        p.lat0 = options.centre.lat;
+        p.lon0 = options.centre.lon;
+        p.lonMetres = LonMetresAt(p.lat0);
+        p.metresPerUnit = options.span / (p.frameWidth - 2 * Padding);
+        p.frameHeight = p.frameWidth * 3 / 4;
+        p.cx = p.left + p.frameWidth / 2;
+        p.cy = p.top + p.frameHeight / 2;
+        return p;
+    }
+    double lonMetres = LonMetresAt(north.Empty() ? 0 : (north.Low() + north.High()) / 2 / MetresPerDegree);
+    ExtentSink east(lonMetres, middle, options.fit == Fit::Placed);
+    WalkScene(scene, east);
+    Projection p = FitExtent(north, east, lonMetres, options.width, options.fit == Fit::All ? Padding : PlacedPadding);
+    p.lon0 = Around(p.lon0, 0);
+    return p;
+}
+
 // Measures, then draws layer by layer.
 Findings WriteMap(const Image& image, const MapOptions& options, Writer& out) {
     Scene scene = ReadScene(image);
-    ExtentSink north(0);
-    Findings findings = WalkScene(scene, north);
-    double lonMetres = LonMetresAt(north.Empty() ? 0 : (north.Low() + north.High()) / 2 / MetresPerDegree);
-    ExtentSink east(lonMetres);
-    WalkScene(scene, east);
-    Projection p = Fit(north, east, lonMetres, options.width);
-    Legend legend = PlanLegend(scene, findings, north.objects, p);
+    Findings findings;
+    long objects = 0;
+    Projection p = Frame(scene, options, findings, objects);
+    Legend legend = PlanLegend(scene, findings, objects, p);
     p.height = p.top + p.frameHeight + BelowFrame + legend.Height();
     Palette palette(options);
 
-    if (options.html) WritePageStart(options, out);
     WriteStart(out, p, options.name);
     Counts drawn;
-    drawn[Kind::Band] = WriteBands(out, p, scene, options.html);
+    bool clipped = options.fit != Fit::All;     // what reaches past the frame is cut at it
+    if (clipped) {
+        out.Put("<defs><clipPath id=\"frame\"><rect x=\"").Fixed(p.left, 2).Put("\" y=\"").Fixed(p.top, 2);
+        out.Put("\" width=\"").Fixed(p.frameWidth, 2).Put("\" height=\"").Fixed(p.frameHeight, 2);
+        out.Put("\"/></clipPath></defs>\n");
+    }
+    const char* clip = clipped ? "<g clip-path=\"url(#frame)\">\n" : "";
+    const char* clipEnd = clipped ? "</g>\n" : "";
+    out.Put(clip);
+    drawn[Kind::Band] = WriteBands(out, p, scene);
+    out.Put(clipEnd);
     WriteGraticule(out, p);
-    drawn[Kind::Bounds] = WriteBounds(out, p, scene, options.html);
+    out.Put(clip);
+    drawn[Kind::Bounds] = WriteBounds(out, p, scene);
     long dots = 0;
     for (DrawSink::Layer layer : {DrawSink::Layer::FarJumps, DrawSink::Layer::Objects, DrawSink::Layer::Top}) {
-        DrawSink sink(out, p, palette, image, options.html, layer);
+        DrawSink sink(out, p, palette, layer);
         WalkScene(scene, sink);
         drawn.Add(sink.drawn);
         dots += sink.dots;
     }
+    out.Put(clipEnd);
     WriteFurniture(out, p);
     WriteLegend(out, p, legend, drawn, dots);
     out.Put("</svg>\n");
-    if (options.html) WritePageEnd(out);
     return findings;
 }
 

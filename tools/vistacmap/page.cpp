@@ -1,8 +1,9 @@
-// The HTML page around the map: one self-contained file, its style and
-// script inline, with pan and zoom, a switch for each layer and a side panel
-// that shows, for a clicked element, the lines that the listing of
-// vistacdump gives for its records. The lines come from the listing's own
-// record decoding, laid out as the listing lays them out.
+// The HTML page around the map: one self-contained file with the web map
+// library, the features as GeoJSON, a side panel and the page's script
+// (page_script.cpp); and the lines that the listing of vistacdump gives for
+// an element's records, which the GeoJSON and the page carry. The lines come
+// from the listing's own record decoding, laid out as the listing lays them
+// out.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -101,95 +102,29 @@ void AddTarget(reader::Statement& entry, uint32_t pointer, Offset target) {
     entry.AddWord("", "", pointer == 0 ? "(no object)" : "-> " + reader::OffsetText(target));
 }
 
-const char PageStyle[] =
-    "html,body{margin:0;height:100%;font-family:sans-serif}"
-    "#map{position:fixed;left:0;top:0;right:360px;bottom:0;overflow:hidden;background:#d9d9d9;cursor:grab}"
-    "#map svg{display:block}"
-    "#side{position:fixed;top:0;right:0;bottom:0;width:360px;box-sizing:border-box;overflow:auto;"
-    "padding:6px 10px;background:#fbfbfb;border-left:1px solid #aaa;font-size:13px}"
-    "#side h2{font-size:14px;margin:8px 0 4px}#layers label{display:block}"
-    "#lines{font-size:11px;white-space:pre;overflow-x:auto;margin:0}"
-    ".graticule,.graticule-label,.frame,.title,.legend{pointer-events:none}"
-    "[data-selected] > *,[data-selected]{stroke:#e00000;stroke-width:3px;stroke-opacity:1}"
-    ".hide-bounds [data-kind=bounds],.hide-band [data-kind=band],.hide-farjump [data-kind=farjump],"
-    ".hide-refpoint [data-kind=refpoint],.hide-polygon [data-kind=polygon],.hide-line [data-kind=line],"
-    ".hide-building [data-kind=building],.hide-runway [data-kind=runway],.hide-runway .runway-number,"
-    ".hide-area [data-kind=area]{display:none}";
-
-const char Panel[] =
-    "</div>\n<aside id=\"side\">\n<h2>Layers</h2>\n<div id=\"layers\">\n"
-    "<label><input type=\"checkbox\" data-layer=\"bounds\" checked> bounds</label>\n"
-    "<label><input type=\"checkbox\" data-layer=\"band\" checked> bands</label>\n"
-    "<label><input type=\"checkbox\" data-layer=\"farjump\" checked> far jumps</label>\n"
-    "<label><input type=\"checkbox\" data-layer=\"refpoint\" checked> reference points</label>\n"
-    "<label><input type=\"checkbox\" data-layer=\"polygon\" checked> polygons</label>\n"
-    "<label><input type=\"checkbox\" data-layer=\"line\" checked> lines</label>\n"
-    "<label><input type=\"checkbox\" data-layer=\"building\" checked> buildings</label>\n"
-    "<label><input type=\"checkbox\" data-layer=\"runway\" checked> runways</label>\n"
-    "<label><input type=\"checkbox\" data-layer=\"area\" checked> areas</label>\n"
-    "</div>\n<h2>Records</h2>\n<pre id=\"lines\">Click a drawn element to see its records.</pre>\n</aside>\n";
-
-// Wheel zooms around the pointer, a drag pans, a click shows the records.
-const char Script[] =
-    "(function () {\n"
-    "  'use strict';\n"
-    "  var svg = document.querySelector('#map svg'), box = svg.viewBox.baseVal;\n"
-    "  var lines = document.getElementById('lines'), drag = null, moved = false, selected = null;\n"
-    "  function user(e) {\n"
-    "    var p = svg.createSVGPoint();\n"
-    "    p.x = e.clientX; p.y = e.clientY;\n"
-    "    return p.matrixTransform(svg.getScreenCTM().inverse());\n"
-    "  }\n"
-    "  svg.addEventListener('wheel', function (e) {\n"
-    "    e.preventDefault();\n"
-    "    var f = e.deltaY < 0 ? 0.8 : 1.25, p = user(e);\n"
-    "    box.x = p.x - (p.x - box.x) * f; box.y = p.y - (p.y - box.y) * f;\n"
-    "    box.width *= f; box.height *= f;\n"
-    "  }, {passive: false});\n"
-    "  svg.addEventListener('mousedown', function (e) {\n"
-    "    drag = {x: e.clientX, y: e.clientY, bx: box.x, by: box.y}; moved = false; e.preventDefault();\n"
-    "  });\n"
-    "  window.addEventListener('mousemove', function (e) {\n"
-    "    if (!drag) return;\n"
-    "    var dx = e.clientX - drag.x, dy = e.clientY - drag.y;\n"
-    "    var s = box.width / svg.getBoundingClientRect().width;\n"
-    "    if (Math.abs(dx) + Math.abs(dy) > 3) moved = true;\n"
-    "    box.x = drag.bx - dx * s; box.y = drag.by - dy * s;\n"
-    "  });\n"
-    "  window.addEventListener('mouseup', function () { drag = null; });\n"
-    "  svg.addEventListener('click', function (e) {\n"
-    "    if (moved) return;\n"
-    "    var element = e.target.closest('[data-kind]');\n"
-    "    if (selected) selected.removeAttribute('data-selected');\n"
-    "    selected = element;\n"
-    "    if (!element) { lines.textContent = 'Click a drawn element to see its records.'; return; }\n"
-    "    element.setAttribute('data-selected', '1');\n"
-    "    lines.textContent = element.getAttribute('data-kind') + ' at ' + element.getAttribute('data-offset') +\n"
-    "      '\\n\\n' + (element.getAttribute('data-lines') || '');\n"
-    "  });\n"
-    "  document.querySelectorAll('#layers input').forEach(function (input) {\n"
-    "    input.addEventListener('change', function () {\n"
-    "      svg.classList.toggle('hide-' + input.getAttribute('data-layer'), !input.checked);\n"
-    "    });\n"
-    "  });\n"
-    "  requestAnimationFrame(function () {\n"
-    "    requestAnimationFrame(function () { document.documentElement.setAttribute('data-ready', '1'); });\n"
-    "  });\n"
-    "})();\n";
+// The side panel: the controls, the layer switches, the notes of what is
+// left out, the problems found, the clicked element's records.
+void WritePanel(Writer& out, const std::vector<std::string>& notes) {
+    static const char* const layers[KindCount][2] = {
+        {"bounds", "bounds"},     {"band", "bands"},          {"farjump", "far jumps"},
+        {"refpoint", "reference points"}, {"polygon", "polygons"}, {"line", "lines"},
+        {"building", "buildings"}, {"runway", "runways"},     {"area", "areas"}};
+    out.Put("<aside id=\"side\">\n<div id=\"controls\"><button id=\"fit-placed\">Fit the airfield</button> ");
+    out.Put("<button id=\"fit-all\">Fit all</button> <button id=\"ruler\">Ruler</button></div>\n");
+    out.Put("<div id=\"pointer\">&nbsp;</div>\n<div id=\"measure\"></div>\n");
+    out.Put("<h2>Go to</h2>\n<input id=\"search\" type=\"search\" placeholder=\"area, runway or offset\">\n");
+    out.Put("<ul id=\"jumps\"></ul>\n<h2>Layers</h2>\n<div id=\"layers\">\n");
+    for (const auto& layer : layers) {
+        out.Put("<label><input type=\"checkbox\" data-layer=\"").Put(layer[0]).Put("\" checked> ");
+        out.Put(layer[1]).Put(" <span class=\"count\" data-count=\"").Put(layer[0]).Put("\"></span></label>\n");
+    }
+    out.Put("</div>\n<h2>Problems</h2>\n<ul id=\"problems\"></ul>\n<h2>Notes</h2>\n<ul id=\"notes\">\n");
+    for (const std::string& note : notes) out.Put("<li>").Escaped(note).Put("</li>\n");
+    out.Put("</ul>\n<h2>Records</h2>\n<div id=\"info\"></div>\n");
+    out.Put("<pre id=\"lines\">Click a drawn element to see its records.</pre>\n</aside>\n");
+}
 
 }  // namespace
-
-// The head with the page's style, and the map's container.
-void WritePageStart(const MapOptions& options, Writer& out) {
-    out.Put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>").Escaped(options.name);
-    out.Put("</title>\n<link rel=\"icon\" href=\"data:,\">\n<style>").Put(PageStyle);
-    out.Put("</style>\n</head>\n<body>\n<div id=\"map\">\n");
-}
-
-// The side panel and the script.
-void WritePageEnd(Writer& out) {
-    out.Put(Panel).Put("<script>\n").Put(Script).Put("</script>\n</body>\n</html>\n");
-}
 
 // The records of [from, to), read as the listing reads them.
 std::string RecordLines(const Image& image, Offset from, Offset to) {
@@ -240,6 +175,22 @@ std::string AreaLines(const Image& image, const Area& area) {
     PutStatement(out, image, entry);
     PutRecords(out, image, reader::SectionKind::Areas, area.offset, area.offset + area.length);
     return Lines(out);
+}
+
+// The head with the library's style and the page's, the map's container,
+// the features as data, the panel, the library and the page's script.
+Findings WritePage(const Image& image, const MapOptions& options, Writer& out) {
+    out.Put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>").Escaped(options.name);
+    out.Put("</title>\n<link rel=\"icon\" href=\"data:,\">\n<style>\n").Put(LibraryStyle).Put('\n').Put(PageStyle);
+    out.Put("</style>\n</head>\n<body>\n<div id=\"map\"></div>\n");
+    out.Put("<script type=\"application/json\" id=\"features\">");
+    std::vector<std::string> notes;
+    Findings findings = WriteGeoJson(image, options, out, true, &notes);
+    out.Put("</script>\n");
+    WritePanel(out, notes);
+    out.Put("<script>\n/*\n").Put(LibraryNotice).Put("*/\n").Put(LibraryScript).Put("\n</script>\n");
+    out.Put("<script>\n").Put(PageScript).Put("</script>\n</body>\n</html>\n");
+    return findings;
 }
 
 }  // namespace vmap

@@ -22,8 +22,10 @@
 //   lists, numbered from each list's first point number.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "records.h"
 #include "vistacmap.h"
@@ -429,6 +431,34 @@ void ShapeWalk::AddDotLine(const Record& r) {
     Flush();
 }
 
+// The far jump of a record: its centre and range in metres.
+FarJump FarJumpOf(const Image& image, const Record& r) {
+    return {r.at,
+            {Lat(image, r.at + rec::FarJump.lat, rec::FarJump.latUnit),
+             Lon(image, r.at + rec::FarJump.lon, rec::FarJump.lonUnit)},
+            image.U8(r.at + rec::FarJump.range) * MetresPerRangeUnit};
+}
+
+// Where a reference point lies.
+Position RefPointPlace(const Image& image, const Record& r) {
+    return {Lat(image, r.at + rec::RefPoint.lat, rec::PlacementUnit),
+            Lon(image, r.at + rec::RefPoint.lon, rec::PlacementUnit)};
+}
+
+// The runway of a record: its place, heading, size, number and surface.
+Runway RunwayOf(const Image& image, const Record& r) {
+    uint8_t id = image.U8(r.at + rec::Runway.identifier);
+    return {r.at,
+            {Lat(image, r.at + rec::Runway.lat, rec::PlacementUnit),
+             Lon(image, r.at + rec::Runway.lon, rec::PlacementUnit)},
+            Degrees(image, r.at + rec::Runway.heading),
+            std::abs(image.S16(r.at + rec::Runway.length)) * MetresPerFoot,
+            std::abs(image.S16(r.at + rec::Runway.width)) * MetresPerFoot,
+            rec::RunwayNumberOf(id),
+            rec::RunwaySideOf(id),
+            image.U16(r.at + rec::Runway.surface)};
+}
+
 // The walk of one scene: the range objects and the areas.
 class SceneWalk {
 public:
@@ -481,10 +511,7 @@ void SceneWalk::ObjectRecords(const reader::ObjectSpan& span, ShapeWalk* shapes)
 
 // FarJump lat lon range: the range byte counts 2 km.
 void SceneWalk::FarJumpAt(const Record& r) {
-    FarJump jump{r.at,
-                 {Lat(image_, r.at + rec::FarJump.lat, rec::FarJump.latUnit),
-                  Lon(image_, r.at + rec::FarJump.lon, rec::FarJump.lonUnit)},
-                 image_.U8(r.at + rec::FarJump.range) * MetresPerRangeUnit};
+    FarJump jump = FarJumpOf(image_, r);
     if (!Placeable(jump.at)) return findings_.Unplaced(r.at);
     sink_.OnFarJump(jump);
 }
@@ -492,8 +519,7 @@ void SceneWalk::FarJumpAt(const Record& r) {
 // RefPoint lat lon alt scale target, with its object when the sink wants it.
 void SceneWalk::RefPointAt(const Record& r, ShapeWalk* shapes) {
     RefPoint point{r.at,
-                   {Lat(image_, r.at + rec::RefPoint.lat, rec::PlacementUnit),
-                    Lon(image_, r.at + rec::RefPoint.lon, rec::PlacementUnit)},
+                   RefPointPlace(image_, r),
                    ScaleOf(image_.U16(r.at + rec::RefPoint.scale), image_.U16(r.at + rec::RefPoint.scale + 2)),
                    &geometry_};
     if (!Placeable(point.at)) return findings_.Unplaced(r.at);
@@ -506,16 +532,7 @@ void SceneWalk::RefPointAt(const Record& r, ShapeWalk* shapes) {
 
 // Runway lat lon alt heading, its length and width in feet, its number.
 void SceneWalk::RunwayAt(const Record& r) {
-    uint8_t id = image_.U8(r.at + rec::Runway.identifier);
-    Runway runway{r.at,
-                  {Lat(image_, r.at + rec::Runway.lat, rec::PlacementUnit),
-                   Lon(image_, r.at + rec::Runway.lon, rec::PlacementUnit)},
-                  Degrees(image_, r.at + rec::Runway.heading),
-                  std::abs(image_.S16(r.at + rec::Runway.length)) * MetresPerFoot,
-                  std::abs(image_.S16(r.at + rec::Runway.width)) * MetresPerFoot,
-                  rec::RunwayNumberOf(id),
-                  rec::RunwaySideOf(id),
-                  image_.U16(r.at + rec::Runway.surface)};
+    Runway runway = RunwayOf(image_, r);
     if (!Placeable(runway.at)) return findings_.Unplaced(r.at);
     sink_.OnRunway(runway);
 }
@@ -543,7 +560,168 @@ void SceneWalk::AreaObject(const Scene::AreaObject& object) {
     }
 }
 
+// ---- Problems -------------------------------------------------------------------
+
+constexpr double MaxNumberOffHeading = 60;  // degrees between a runway's number and its heading
+constexpr double Pi = 3.14159265358979323846;
+
+// The latitudes that a band's entry stands for, each field's step included.
+struct BandSpan {
+    int index;
+    double south, north;
+};
+
+// The span of a band's entry: each field's lowest value and the next step up.
+BandSpan SpanOf(const Image& image, const Band& band) {
+    double south = 90, north = -90;
+    for (Offset field : {rec::LatRangeFirst, rec::LatRangeSecond}) {
+        double low = Lat(image, band.offset + field, rec::LatRangeUnit);
+        double high = 2 * LatMiddle(image, band.offset + field, rec::LatRangeUnit) - low;
+        south = std::min({south, low, high});
+        north = std::max({north, low, high});
+    }
+    return {band.index, south, north};
+}
+
+// A number as the notes write it.
+std::string Figure(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// Metres between two positions, on the plane that touches the earth at the first.
+double MetresBetween(const Position& a, const Position& b) {
+    double east = Around(b.lon - a.lon, 0) * MetresPerDegree * std::max(std::cos(a.lat * Pi / 180), 0.01);
+    return std::hypot(east, (b.lat - a.lat) * MetresPerDegree);
+}
+
+// The checks of one range object's records.
+class ProblemWalk {
+public:
+    ProblemWalk(const Scene& scene, Problems& found) : scene_(scene), image_(scene.image), found_(found) {}
+    void Object(const reader::ObjectSpan& span, const BandSpan* band);
+
+private:
+    // A far jump whose records up to its target are the objects it leads to.
+    struct Guard {
+        Offset at, end;
+        Position centre;
+        double radius;
+    };
+    const Scene& scene_;
+    const Image& image_;
+    Problems& found_;
+    std::vector<Guard> guards_;
+
+    void Place(Offset at, const Position& place, const BandSpan* band);
+    void Guarded(Offset at, const char* what, const Position& place);
+    void Number(const Runway& runway);
+};
+
+// A reference point or far jump: inside its band and the header's bounds.
+void ProblemWalk::Place(Offset at, const Position& place, const BandSpan* band) {
+    if (band && (place.lat < band->south || place.lat > band->north))
+        found_.push_back({at, Problem::What::OutsideBand, 0, band->index, 0, nullptr, place.lat, band->south,
+                          band->north});
+    if (!scene_.hasBounds) return;
+    const Bounds& b = scene_.bounds;
+    double width = Around(b.east - b.west, 180);     // degrees east of the west bound, 0 to 360
+    double east = Around(place.lon - b.west, 180);
+    bool inside = place.lat >= std::min(b.south, b.north) && place.lat <= std::max(b.south, b.north) &&
+                  east >= 0 && east <= width;
+    if (!inside)
+        found_.push_back({at, Problem::What::OutsideBounds, 0, 0, 0, nullptr, place.lat, place.lon, 0});
+}
+
+// An object that a far jump leads to must lie inside its circle.
+void ProblemWalk::Guarded(Offset at, const char* what, const Position& place) {
+    for (const Guard& guard : guards_) {
+        double metres = MetresBetween(guard.centre, place);
+        if (metres > guard.radius)
+            found_.push_back({guard.at, Problem::What::LeftOut, 0, 0, at, what, metres / 1000, guard.radius / 1000, 0});
+    }
+}
+
+// A runway's number against its heading.
+void ProblemWalk::Number(const Runway& r) {
+    if (r.number < 1 || r.number > 36) return;
+    double off = std::fabs(Around(r.heading - 10.0 * r.number, 0));
+    if (off > MaxNumberOffHeading)
+        found_.push_back({r.offset, Problem::What::NumberOffHeading, r.side, r.number, 0, nullptr, off, r.heading, 0});
+}
+
+// The records of a range object, one after the other.
+void ProblemWalk::Object(const reader::ObjectSpan& span, const BandSpan* band) {
+    guards_.clear();
+    int previous = -1;
+    for (Offset at = span.start; at < span.limit;) {
+        Record r;
+        if (!ReadRecord(image_, at, span.limit, previous, r)) return;
+        std::erase_if(guards_, [&](const Guard& g) { return g.end <= r.at; });
+        if (r.role == Role::FarJump) {
+            FarJump jump = FarJumpOf(image_, r);
+            Offset distance = image_.U16(r.at + rec::FarJump.distance);
+            if (Placeable(jump.at)) {
+                Place(r.at, jump.at, band);
+                Guarded(r.at, "far jump", jump.at);
+                if (distance > r.length) guards_.push_back({r.at, r.at + distance, jump.at, jump.radius});
+            }
+        }
+        if (r.role == Role::RefPoint) {
+            Position place = RefPointPlace(image_, r);
+            if (Placeable(place)) {
+                Place(r.at, place, band);
+                Guarded(r.at, "reference point", place);
+            }
+        }
+        if (r.role == Role::Runway) {
+            Runway runway = RunwayOf(image_, r);
+            if (Placeable(runway.at)) {
+                Number(runway);
+                Guarded(r.at, "runway", runway.at);
+            }
+        }
+        previous = r.opcode;
+        at += r.length;
+    }
+}
+
 }  // namespace
+
+// Checks every range object of section 9 against its band: the first
+// entry's that names it.
+Problems FindProblems(const Scene& scene) {
+    Problems found;
+    std::unordered_map<Offset, BandSpan> bands;
+    for (const Band& band : scene.bands)
+        if (band.pointer != 0) bands.emplace(band.target, SpanOf(scene.image, band));
+    ProblemWalk walk(scene, found);
+    for (const reader::ObjectSpan& span : scene.objects) {
+        auto band = bands.find(span.start);
+        walk.Object(span, band == bands.end() ? nullptr : &band->second);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Problem& a, const Problem& b) { return a.at < b.at; });
+    return found;
+}
+
+// The words of each kind of problem around its figures.
+std::string ProblemText(const Problem& p) {
+    switch (p.what) {
+        case Problem::What::NumberOffHeading:
+            return "its number " + NumberText(p.number, p.side) + " is " + Figure(p.a, 0) + " degrees from its heading " +
+                   Figure(p.b, 1);
+        case Problem::What::OutsideBand:
+            return "latitude " + Figure(p.a, 5) + " lies outside its band " + std::to_string(p.number) + ", " +
+                   Figure(p.b, 5) + " to " + Figure(p.c, 5);
+        case Problem::What::OutsideBounds:
+            return "position " + Figure(p.a, 5) + " " + Figure(p.b, 5) + " lies outside the header's bounds";
+        case Problem::What::LeftOut:
+            return std::string("the ") + p.kind + " at " + reader::OffsetText(p.other) + " lies " + Figure(p.a, 1) +
+                   " km from its centre, beyond its " + Figure(p.b, 0) + " km";
+    }
+    return "";
+}
 
 // ORDER: as Kind.
 const char* KindName(Kind kind) {

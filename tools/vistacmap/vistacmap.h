@@ -4,6 +4,7 @@
 // writer of the markup and the parts of the map.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -211,6 +212,26 @@ struct Scene {
 };
 
 Scene ReadScene(const Image& image);
+
+// What the map finds likely wrong, by the offset of the record it concerns:
+// a runway numbered more than 60 degrees from its heading, a reference point
+// or far jump outside its range entry's band or the header's bounds, a far
+// jump whose circle leaves out an object it leads to.
+// Each is kept as its figures, a few words of memory, and worded when written.
+struct Problem {
+    enum class What : uint8_t { NumberOffHeading, OutsideBand, OutsideBounds, LeftOut };
+    Offset at;                          // the record it concerns
+    What what;
+    char side;                          // NumberOffHeading: the runway's side letter
+    int number;                         // NumberOffHeading: the runway's number; OutsideBand: the band's index
+    Offset other;                       // LeftOut: the record of the object left out
+    const char* kind;                   // LeftOut: what that object is
+    double a, b, c;                     // the figures its text gives, in its order
+};
+using Problems = std::vector<Problem>;  // in the order of their records' offsets
+Problems FindProblems(const Scene& scene);
+// The text of a problem, as the GeoJSON and the page give it.
+std::string ProblemText(const Problem& problem);
 // Hands every item of the scene to the sink: bounds, bands, the records of
 // section 9 and the areas; returns what could not be drawn.
 Findings WalkScene(const Scene& scene, Sink& sink);
@@ -246,27 +267,95 @@ std::string Counted(long count, const char* thing);
 std::string ShownText(std::string_view raw);
 
 // ---- The map ----------------------------------------------------------------
+// What the picture frames: what is placed (runways, objects, areas),
+// everything drawn, or a span around a centre.
+enum class Fit { Placed, All, Centre };
+
 struct MapOptions {
     std::string name;                   // the scenery file's name, as drawn
     bool html = false;
+    bool geojson = false;
+    Fit fit = Fit::Placed;
+    Position centre;                    // with Fit::Centre
+    double span = 0;                    // metres across, with Fit::Centre
     int width = 1200;
     bool hasPalette = false;
     uint8_t palette[768] = {};          // a raw palette, when given
 };
 
-// Draws the scenery: an SVG document, or the HTML page around it; returns
-// what could not be drawn.
+// The 256 colours of the map's palette as "#rrggbb"; shapes drawn before
+// any colour record are NoColour.
+struct Palette {
+    std::string colours[256];
+    explicit Palette(const MapOptions& options);
+    const char* Of(int index, const char* none) const { return index < 0 ? none : colours[index & 255].c_str(); }
+};
+constexpr const char* NoColour = "#8a8f98";
+constexpr const char* LineColour = "#444444";     // lines before any colour record
+constexpr const char* SurfaceNames[] = {"mud", "concrete", "asphalt", "grass"};
+
+// The corners of a runway in metres around its centre: the near end's left,
+// the far end's left, the far end's right, the near end's right, as seen
+// facing the heading from the end it starts from.
+std::array<Local, 4> RunwayCorners(const Runway& r);
+// A runway number as painted: two digits and the side letter.
+std::string NumberText(int number, char side);
+// The number painted at the far end; "" for numbers that are no heading.
+std::string OppositeNumber(const Runway& r);
+
+// The notes of what has no place on the map (block entries, sections taken
+// whole) and of what could not be drawn, as the legend and the page say them.
+std::vector<std::string> SceneNotes(const Scene& scene, const Findings& findings);
+
+// Draws the scenery as an SVG document in the frame the options choose;
+// returns what could not be drawn.
 Findings WriteMap(const Image& image, const MapOptions& options, Writer& out);
 
+// ---- Longitudes and positions (frame.cpp) ------------------------------------
+// A longitude moved by whole turns to within 180 degrees of `middle`.
+double Around(double lon, double middle);
+// The middle of the smallest arc of longitude that holds all of `lons`.
+double MiddleLongitude(std::vector<double> lons);
+// The middle longitude of what a scene places (of all it draws when it
+// places nothing).
+double SceneMiddle(const Scene& scene);
+// Decimal degrees, north and east positive, or the compiler's position
+// words; false when the word is neither or lies off the earth.
+bool ReadDegrees(const std::string& word, bool latitude, double& degrees);
+
+// ---- GeoJSON (geojson.cpp) ----------------------------------------------------
+// Writes a FeatureCollection of every drawn element; `page` keeps the
+// longitudes around the scene's middle instead of splitting at the 180th
+// meridian, for the page's own map; `notes`, when given, receives the
+// notes of what was left out. Returns what could not be drawn.
+Findings WriteGeoJson(const Image& image, const MapOptions& options, Writer& out, bool page = false,
+                      std::vector<std::string>* notes = nullptr);
+// The length of the UTF-8 character that begins at text[i]; 0 when none does.
+size_t Utf8Length(std::string_view text, size_t i);
+// A text as a JSON string, quoted; bytes that are no UTF-8 as '?', and '<'
+// escaped so that the text may stand inside a page's script.
+void PutJsonText(Writer& out, std::string_view text);
+
 // ---- The HTML page (page.cpp) -----------------------------------------------
-void WritePageStart(const MapOptions& options, Writer& out);
-void WritePageEnd(Writer& out);
+// The page: one self-contained file with the web map library, the features
+// of WriteGeoJson as its data, the side panel and the script that draws
+// them; returns what could not be drawn.
+Findings WritePage(const Image& image, const MapOptions& options, Writer& out);
+// The page's own style and script (page_script.cpp).
+extern const char PageStyle[];
+extern const char PageScript[];
 // The lines that the listing of vistacdump gives for the records of
 // [from, to), one per line, without the listing's indent of the object.
 std::string RecordLines(const Image& image, Offset from, Offset to);
 std::string BoundsLines(const Image& image);
 std::string BandLines(const Image& image, const Band& band);
 std::string AreaLines(const Image& image, const Area& area);
+
+// The web map library, put into the program at build time
+// (embed_library.cmake): its script, its style and its licence notice.
+extern const std::string_view LibraryScript;
+extern const std::string_view LibraryStyle;
+extern const std::string_view LibraryNotice;
 
 // The whole program, with its command line (argv[0] is the program name).
 int RunVistacMap(int argc, const char* const* argv);
