@@ -34,10 +34,13 @@ extern const char BannerText[];         // written right after the header
 // The output, the console and the linked-file cache keep their state inside
 // output.cpp, console.cpp and compiled_files.cpp, behind their resets below.
 
-// The line being compiled.
-extern char buf[LineSize];              // current line, NUL-terminated
-extern char Token[MaxTokens][LineSize]; // words of the line; slot 0 = command
+// The line being compiled. Its words are views into the block the source
+// was read into, each ended in place by a NUL; `buf` is filled from the
+// line for the statements that read the raw text (FillLineBuffer).
+extern char buf[LineSize];              // current line, NUL-terminated, once filled
+extern const char* Token[MaxTokens];    // words of the line; slot 0 = command
 extern int TokensFilled;                // slots the last line filled; the others hold ""
+extern uint32_t CommandHash;            // KeywordHash of Token[0], for the statement tables
 void ResetLine();
 
 // The run: where the scenery file and the source stand.
@@ -233,7 +236,11 @@ inline void EndRecord(int32_t size) { AbsPtr += size; }
 inline void PutOpcode(uint8_t opcode) { PutWord(opcode); }
 
 // ---- Tokens and numbers (tokens.cpp) ---------------------------------------
-bool SplitTokens();                     // false: line refused (too many words)
+// Splits the text [line, end) of a source line into the Token slots, ending
+// each word in place; the text also ends at its first NUL or carriage
+// return, and *end may be overwritten. False: line refused (too many words).
+bool SplitTokens(char* line, char* end);
+void FillLineBuffer();                  // buf := the text of the line last split
 inline bool IsEmpty(const char* word) { return word[0] == '\0'; }  // a missing parameter
 // Exact, case-sensitive comparison of whole words; keywords are short, so a
 // plain loop beats a library call.

@@ -1,29 +1,70 @@
-// The words of a line: the splitting of buf into the Token slots and the
+// The words of a line: the splitting of a source line into the Token slots and the
 // conversions of words to numbers that the statement handlers read.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
+#include "keyword_index.h"
 #include "vistac.h"
 
-// Splits buf into the Token slots: words are runs between blanks and tabs,
-// and a semicolon that starts a word starts a comment.
-bool SplitTokens() {
+namespace {
+
+// Where the words of the line last split ended, for putting its text back
+// together in buf: the line's start, and for each word the offset of its
+// end and the blank or tab that the NUL ending it replaced.
+char* LineStart = nullptr;
+char* LineEnd = nullptr;
+uint16_t WordEnd[MaxTokens];
+char Separator[MaxTokens];
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// The text of a line ends at its first NUL or carriage return.
+bool EndsText(char c) { return c == '\0' || c == '\r'; }
+
+}  // namespace
+
+// Splits [line, end) into the Token slots: words are runs between blanks and
+// tabs, and a semicolon that starts a word starts a comment. The slots past
+// the last word read as empty.
+bool SplitTokens(char* line, char* end) {
+    LineStart = line;
+    LineEnd = end;
     int used = 0;
-    const char* p = buf;
+    char* p = line;
     for (;;) {
-        while (*p == ' ' || *p == '\t') ++p;
-        if (*p == '\0' || *p == ';') break;   // ';' at a word's start: comment
+        while (p < end && IsBlank(*p)) ++p;
+        if (p == end || EndsText(*p) || *p == ';') break;   // ';' at a word's start: comment
         if (used == MaxTokens) {
             FatalError("Too many words");
             TokensFilled = MaxTokens;
             return false;
         }
-        char* word = Token[used++];        // a word fits: it is part of buf
-        while (*p != '\0' && *p != ' ' && *p != '\t') *word++ = *p++;
-        *word = '\0';
+        char* word = p;
+        while (p < end && !IsBlank(*p) && !EndsText(*p)) ++p;
+        if (used == 0) CommandHash = KeywordHash(word, static_cast<size_t>(p - word));
+        WordEnd[used] = static_cast<uint16_t>(p - line);
+        Separator[used] = p < end ? *p : '\0';
+        Token[used++] = word;
+        bool more = p < end && IsBlank(*p);
+        *p = '\0';                           // the word ends in place
+        if (!more) break;
+        ++p;
     }
-    for (int i = used; i < TokensFilled; ++i) Token[i][0] = '\0';   // the rest of the last line's words
+    if (used == 0) CommandHash = 0;
+    for (int i = used; i < TokensFilled; ++i) Token[i] = "";   // the rest of the last line's words
     TokensFilled = used;
     return true;
+}
+
+// Copies the line last split into buf, with the blanks and tabs that ended
+// its words put back, up to the end of its text.
+void FillLineBuffer() {
+    size_t length = static_cast<size_t>(LineEnd - LineStart);
+    std::memcpy(buf, LineStart, length);
+    for (int i = 0; i < TokensFilled; ++i)
+        if (IsBlank(Separator[i])) buf[WordEnd[i]] = Separator[i];
+    buf[length] = '\0';
+    buf[std::find_if(buf, buf + length, EndsText) - buf] = '\0';
 }
 
 namespace {
