@@ -81,10 +81,10 @@ extern int16_t JumpOff[MaxJumps];       // offset of the distance field
 extern char JumpID[MaxJumps][JumpTagSize];
 extern int32_t JumpLine[MaxJumps];      // line of the command that named the tag
 // The waiting references by tag, so that a tag line visits only its own:
-// one chain of slots, in slot order, per hash bucket of the tag.
+// per hash bucket of the tag, the set of its slots as 128 bits, which a new
+// reference joins in one step and a tag line reads in slot order.
 constexpr int JumpBuckets = 128;
-extern int8_t JumpChain[JumpBuckets];   // first slot of each chain, -1 = none
-extern int8_t JumpNext[MaxJumps];       // next slot in its chain, -1 = last
+extern uint64_t JumpWaiting[JumpBuckets][2];   // bit i: slot i waits in the bucket
 extern uint64_t JumpFree[2];            // bit i of the 128: slot i is free
 void ResetJumpTable();                  // every slot free
 

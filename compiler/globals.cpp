@@ -33,8 +33,7 @@ int32_t JumpPtr[MaxJumps];
 int16_t JumpOff[MaxJumps];
 char JumpID[MaxJumps][JumpTagSize];
 int32_t JumpLine[MaxJumps];
-int8_t JumpChain[JumpBuckets];
-int8_t JumpNext[MaxJumps];
+uint64_t JumpWaiting[JumpBuckets][2];
 uint64_t JumpFree[2];
 
 int32_t SetupPtr = 0;

@@ -1,6 +1,7 @@
 // The words of a line: the splitting of a source line into the Token slots and the
 // conversions of words to numbers that the statement handlers read.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -17,35 +18,46 @@ char* LineEnd = nullptr;
 uint16_t WordEnd[MaxTokens];
 char Separator[MaxTokens];
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-// The text of a line ends at its first NUL or carriage return.
+// What a character is to the splitter: part of a word, a blank or tab
+// between words, or the end of the line's text (a NUL, a carriage return,
+// or the line feed or carriage return the line's bytes stop at).
+enum CharKind : uint8_t { Letter, Blank, TextEnd };
+constexpr auto Kinds = [] {
+    std::array<CharKind, 256> kinds{};
+    kinds[' '] = kinds['\t'] = Blank;
+    kinds['\0'] = kinds['\r'] = kinds['\n'] = TextEnd;
+    return kinds;
+}();
+CharKind KindOf(char c) { return Kinds[static_cast<uint8_t>(c)]; }
+bool IsBlank(char c) { return KindOf(c) == Blank; }
 bool EndsText(char c) { return c == '\0' || c == '\r'; }
 
 }  // namespace
 
 // Splits [line, end) into the Token slots: words are runs between blanks and
 // tabs, and a semicolon that starts a word starts a comment. The slots past
-// the last word read as empty.
+// the last word read as empty. The byte at `end` is the line feed or the
+// carriage return the line's bytes stop at, so it ends every scan.
 bool SplitTokens(char* line, char* end) {
     LineStart = line;
     LineEnd = end;
     int used = 0;
     char* p = line;
     for (;;) {
-        while (p < end && IsBlank(*p)) ++p;
-        if (p == end || EndsText(*p) || *p == ';') break;   // ';' at a word's start: comment
+        while (KindOf(*p) == Blank) ++p;
+        if (KindOf(*p) == TextEnd || *p == ';') break;   // ';' at a word's start: comment
         if (used == MaxTokens) {
             FatalError("Too many words");
             TokensFilled = MaxTokens;
             return false;
         }
         char* word = p;
-        while (p < end && !IsBlank(*p) && !EndsText(*p)) ++p;
+        while (KindOf(*p) == Letter) ++p;
         if (used == 0) CommandHash = KeywordHash(word, static_cast<size_t>(p - word));
         WordEnd[used] = static_cast<uint16_t>(p - line);
-        Separator[used] = p < end ? *p : '\0';
+        Separator[used] = *p;
         Token[used++] = word;
-        bool more = p < end && IsBlank(*p);
+        bool more = KindOf(*p) == Blank;
         *p = '\0';                           // the word ends in place
         if (!more) break;
         ++p;
