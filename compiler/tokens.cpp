@@ -11,12 +11,42 @@
 namespace {
 
 // Where the words of the line last split ended, for putting its text back
-// together in buf: the line's start, and for each word the offset of its
-// end and the blank or tab that the NUL ending it replaced.
-char* LineStart = nullptr;
-char* LineEnd = nullptr;
+// together in buf: the line's start and end, and for each word the offset of
+// its end and the byte (a blank or tab, or the end of the text) that the NUL
+// ending it replaced.
+char* SplitLineStart = nullptr;
+char* SplitLineEnd = nullptr;
 uint16_t WordEnd[MaxTokens];
 char Separator[MaxTokens];
+
+void BeginSplit(char* line, char* end) {
+    SplitLineStart = line;
+    SplitLineEnd = end;
+}
+
+// Makes [word, stop) slot `slot`, ending it in place.
+void TakeWord(int slot, char* word, char* stop) {
+    if (slot == 0) CommandHash = KeywordHash(word, static_cast<size_t>(stop - word));
+    WordEnd[slot] = static_cast<uint16_t>(stop - SplitLineStart);
+    Separator[slot] = *stop;
+    Token[slot] = word;
+    *stop = '\0';
+}
+
+// The 101st word: the line is refused, its first 100 words in the slots.
+bool RefuseTooManyWords() {
+    FatalError("Too many words");
+    TokensFilled = MaxTokens;
+    return false;
+}
+
+// The line had `used` words: the slots past them read as empty again.
+bool EndSplit(int used) {
+    if (used == 0) CommandHash = 0;
+    for (int i = used; i < TokensFilled; ++i) Token[i] = "";   // the rest of the last line's words
+    TokensFilled = used;
+    return true;
+}
 
 // What a character is to the splitter: part of a word, a blank or tab
 // between words, or the end of the line's text (a NUL, a carriage return,
@@ -29,7 +59,6 @@ constexpr auto Kinds = [] {
     return kinds;
 }();
 CharKind KindOf(char c) { return Kinds[static_cast<uint8_t>(c)]; }
-bool IsBlank(char c) { return KindOf(c) == Blank; }
 bool EndsText(char c) { return c == '\0' || c == '\r'; }
 
 }  // namespace
@@ -39,42 +68,30 @@ bool EndsText(char c) { return c == '\0' || c == '\r'; }
 // the last word read as empty. The byte at `end` is the line feed or the
 // carriage return the line's bytes stop at, so it ends every scan.
 bool SplitTokens(char* line, char* end) {
-    LineStart = line;
-    LineEnd = end;
+    BeginSplit(line, end);
     int used = 0;
     char* p = line;
     for (;;) {
         while (KindOf(*p) == Blank) ++p;
         if (KindOf(*p) == TextEnd || *p == ';') break;   // ';' at a word's start: comment
-        if (used == MaxTokens) {
-            FatalError("Too many words");
-            TokensFilled = MaxTokens;
-            return false;
-        }
+        if (used == MaxTokens) return RefuseTooManyWords();
         char* word = p;
         while (KindOf(*p) == Letter) ++p;
-        if (used == 0) CommandHash = KeywordHash(word, static_cast<size_t>(p - word));
-        WordEnd[used] = static_cast<uint16_t>(p - line);
-        Separator[used] = *p;
-        Token[used++] = word;
         bool more = KindOf(*p) == Blank;
-        *p = '\0';                           // the word ends in place
+        TakeWord(used++, word, p);
         if (!more) break;
         ++p;
     }
-    if (used == 0) CommandHash = 0;
-    for (int i = used; i < TokensFilled; ++i) Token[i] = "";   // the rest of the last line's words
-    TokensFilled = used;
-    return true;
+    return EndSplit(used);
 }
 
 // Copies the line last split into buf, with the blanks and tabs that ended
 // its words put back, up to the end of its text.
 void FillLineBuffer() {
-    size_t length = static_cast<size_t>(LineEnd - LineStart);
-    std::memcpy(buf, LineStart, length);
+    size_t length = static_cast<size_t>(SplitLineEnd - SplitLineStart);
+    std::memcpy(buf, SplitLineStart, length);
     for (int i = 0; i < TokensFilled; ++i)
-        if (IsBlank(Separator[i])) buf[WordEnd[i]] = Separator[i];
+        if (KindOf(Separator[i]) == Blank) buf[WordEnd[i]] = Separator[i];
     buf[length] = '\0';
     buf[std::find_if(buf, buf + length, EndsText) - buf] = '\0';
 }
