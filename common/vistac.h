@@ -185,9 +185,10 @@ void Warn(Trap trap, const char* first = "", const char* second = "", const char
 // Warns about a latitude (hemisphere letters N, S) or longitude (E, W)
 // text that encodes without error but likely not as meant.
 void CheckPositionText(const char* text, char first, char second);
-// Warns about a decimal word that does not fit `bits` bits (8, 16 or 32) or
-// has characters after its digits.
-void CheckDecimal(const char* word, int bits);
+// Warns about a decimal word, as the decimal readers read it, that does not fit
+// `bits` bits (8, 16 or 32) or has characters after its digits.
+struct DecimalWord;
+void CheckDecimal(const char* word, const DecimalWord& read, int bits);
 // Warns about words after the first `used` parameters of the line.
 void CheckExtraWords(int used);
 // The same for a continuation line of `words` words, named `line`.
@@ -249,6 +250,15 @@ constexpr bool Same(const char* word, const char* keyword) {
         if (*word == '\0') return true;
     return false;
 }
+// A decimal word read in one pass: the low 32 bits the standard conversion
+// keeps, and for the warnings the value (saturating far beyond any field),
+// whether it has digits and whether they end the word.
+struct DecimalWord {
+    uint32_t low;
+    int64_t value;
+    bool digits;
+    bool whole;
+};
 // Decimal words, read as the standard conversion reads them; with -W a word
 // that does not fit its field, or is not all digits, is reported.
 int32_t DecValue(const char* word);     // decimal, 32 bits, wrapping

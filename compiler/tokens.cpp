@@ -98,34 +98,45 @@ void FillLineBuffer() {
 
 namespace {
 
-// Reads a decimal number as the standard text-to-integer conversion does
-// (white space, a sign, digits), keeping the low 32 bits.
-int32_t ReadDec(const char* word) {
-    while (*word == ' ' || (*word >= '\t' && *word <= '\r')) ++word;
+// One pass over a word: white space, a sign, digits, as the standard
+// text-to-integer conversion reads them. The value for the warnings is
+// summed only for them.
+template <bool ForWarnings>
+DecimalWord ReadDecimalWord(const char* word) {
+    const char* p = word;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
     bool negative = false;
-    if (*word == '+' || *word == '-') negative = (*word++ == '-');
-    uint32_t value = 0;
-    for (; *word >= '0' && *word <= '9'; ++word) value = value * 10 + static_cast<uint32_t>(*word - '0');
-    if (negative) value = 0u - value;
-    return static_cast<int32_t>(value);
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    const char* digits = p;
+    uint32_t low = 0;
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        low = low * 10 + static_cast<uint32_t>(*p - '0');
+        if constexpr (ForWarnings) value = std::min<int64_t>(value * 10 + (*p - '0'), int64_t{1} << 40);
+    }
+    if (negative) low = 0u - low, value = -value;
+    return {low, value, p != digits, *p == '\0'};
+}
+
+// The same with -W, which reports a word that does not fit `bits` bits or
+// is not all digits; kept apart, so that the common reading stays small.
+[[gnu::noinline]] uint32_t ReadCheckedDecimal(const char* word, int bits) {
+    DecimalWord read = ReadDecimalWord<true>(word);
+    CheckDecimal(word, read, bits);
+    return read.low;
+}
+
+// The low 32 bits of a decimal word.
+uint32_t ReadDecimalBits(const char* word, int bits) {
+    if (Options.warnings) return ReadCheckedDecimal(word, bits);
+    return ReadDecimalWord<false>(word).low;
 }
 
 }  // namespace
 
-int32_t DecValue(const char* word) {
-    if (Options.warnings) CheckDecimal(word, 32);
-    return ReadDec(word);
-}
-
-int16_t Dec16(const char* word) {
-    if (Options.warnings) CheckDecimal(word, 16);
-    return static_cast<int16_t>(ReadDec(word));
-}
-
-uint8_t Dec8(const char* word) {
-    if (Options.warnings) CheckDecimal(word, 8);
-    return static_cast<uint8_t>(ReadDec(word));
-}
+int32_t DecValue(const char* word) { return static_cast<int32_t>(ReadDecimalBits(word, 32)); }
+int16_t Dec16(const char* word) { return static_cast<int16_t>(ReadDecimalBits(word, 16)); }
+uint8_t Dec8(const char* word) { return static_cast<uint8_t>(ReadDecimalBits(word, 8)); }
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
