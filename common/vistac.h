@@ -237,6 +237,9 @@ inline void EndRecord(int32_t size) { AbsPtr += size; }
 inline void PutOpcode(uint8_t opcode) { PutWord(opcode); }
 
 // ---- Tokens and numbers (tokens.cpp) ---------------------------------------
+// Counts the empty lines at p (up to end), ended by a line feed or by CR LF,
+// and returns where the first other line starts (empty_lines.cpp).
+char* CountEmptyLines(char* p, const char* end);
 // Splits the text [line, end) of a source line into the Token slots, ending
 // each word in place; the text also ends at its first NUL or carriage
 // return, and *end may be overwritten. False: line refused (too many words).
@@ -305,6 +308,11 @@ long double ReadFraction(const char* number);
 // The decimal number at the start of a text, read as strtod reads it; 0
 // when there is none or when it is longer than an encoder's text.
 double ReadDecimal(const char* text);
+// The decimal number at the start of a text when it has the common shape
+// (white space, a sign, at most 15 digits with at most one point, no
+// exponent), read in one pass as ReadDecimal reads it. False for any other
+// text (plain_decimal.cpp).
+bool ReadPlainDecimal(const char* text, double& value);
 // An optional sign, then at most 15 digits with at most one point, making up
 // the whole of [p, end): read exactly as strtod reads it. False for any other
 // text.

@@ -121,21 +121,6 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     return line;
 }
 
-// Counts the empty lines at p, ended by a line feed or by CR LF, and
-// returns where the first other line starts: such a line costs its count.
-char* CountEmptyLines(char* p, const char* end) {
-    for (;;) {
-        if (p < end && *p == '\n') {
-            ++p;
-        } else if (end - p >= 2 && p[0] == '\r' && p[1] == '\n') {
-            p += 2;
-        } else {
-            return p;
-        }
-        LineNum += 1;
-    }
-}
-
 // True when the bytes of a line that buf has no room for are all carriage
 // returns, which only end a text that has ended already; any other byte
 // there makes the line too long.

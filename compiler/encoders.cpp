@@ -360,54 +360,12 @@ bool ReadShortDecimal(const char* p, const char* end, double& value) {
     return true;
 }
 
-namespace {
-
-// The number at the start of a text in one pass, for the common shape:
-// white space, a sign, at most 15 digits with at most one point, and no
-// exponent after them. False for any other text, which the full reading
-// takes; `end` is where the number ends.
-bool ReadPlainDecimal(const char* text, double& value, const char*& end) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    bool negative = *p == '-';
-    if (*p == '+' || *p == '-') ++p;
-    uint64_t digits = 0;
-    int count = 0;
-    int decimals = -1;                  // digits after the point, -1 before it
-    for (;; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            if (++count > 15) return false;
-            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
-            if (decimals >= 0) ++decimals;
-        } else if (*p == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            break;
-        }
-    }
-    if (count > 0 && (*p == 'e' || *p == 'E')) return false;
-    end = p;
-    if (count == 0 || p - text > EncoderTextLimit) {
-        value = 0;                      // no number, or longer than an encoder's text
-        return true;
-    }
-    static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    value = static_cast<double>(digits);
-    if (decimals > 0) value /= Powers[decimals];
-    if (negative) value = -value;
-    return true;
-}
-
-}  // namespace
-
-// Hexadecimal, infinity and NaN spellings are not numbers here. The plain
-// shape is read in one pass (a tenth of the angle encoder's instructions on
-// the benchmark's source went to reading its text three times); the rest
-// by its length, then exactly or by the library.
+// Hexadecimal, infinity and NaN spellings are not numbers here. The common
+// shape is read in one pass (plain_decimal.cpp); the rest by its length,
+// then exactly or by the library.
 double ReadDecimal(const char* text) {
     double value = 0;
-    const char* end = nullptr;
-    if (ReadPlainDecimal(text, value, end)) return value;
+    if (ReadPlainDecimal(text, value)) return value;
     size_t length = DecimalLength(text);
     if (length == 0 || length > static_cast<size_t>(EncoderTextLimit)) return 0;
     if (ReadShortDecimal(text + std::strspn(text, " \t\n\v\f\r"), text + length, value)) return value;
