@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -57,17 +58,27 @@ constexpr size_t KeptBytes = size_t{2} << 20;
 std::unordered_map<std::string, KeptFile> Kept;
 size_t KeptTotal = 0;
 uint64_t Uses = 0;
-// The names checked in this run, each with the path it was read from.
-std::unordered_map<std::string, std::string> CheckedNames;
+// The names checked in this run, each with its kept file; forgotten
+// whenever a kept file goes, so that none names a file no longer kept.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+std::unordered_map<std::string, KeptFile*, NameHash, std::equal_to<>> CheckedNames;
 
 // The kept file of a name checked before, or null.
 const KeptFile* FindChecked(const char* name) {
-    auto checked = CheckedNames.find(name);
+    auto checked = CheckedNames.find(std::string_view(name));
     if (checked == CheckedNames.end()) return nullptr;
-    auto found = Kept.find(checked->second);
-    if (found == Kept.end()) return nullptr;        // dropped to make room: checked again
-    found->second.lastUse = ++Uses;
-    return &found->second;
+    checked->second->lastUse = ++Uses;
+    return checked->second;
+}
+
+// Drops a kept file, and with it every name checked.
+void DropKept(std::unordered_map<std::string, KeptFile>::iterator file) {
+    KeptTotal -= file->second.bytes.size();
+    Kept.erase(file);
+    CheckedNames.clear();
 }
 
 const KeptFile* FindKept(const std::string& path, const FileIdentity& identity) {
@@ -83,8 +94,7 @@ void MakeRoom(size_t length) {
         auto oldest = std::min_element(Kept.begin(), Kept.end(), [](const auto& a, const auto& b) {
             return a.second.lastUse < b.second.lastUse;
         });
-        KeptTotal -= oldest->second.bytes.size();
-        Kept.erase(oldest);
+        DropKept(oldest);
     }
 }
 
@@ -141,10 +151,7 @@ const KeptFile* ReadKept(const std::string& path, const char* name) {
     }
     try {
         auto old = Kept.find(path);
-        if (old != Kept.end()) {
-            KeptTotal -= old->second.bytes.size();
-            Kept.erase(old);
-        }
+        if (old != Kept.end()) DropKept(old);
         MakeRoom(length);
         KeptFile& kept = Kept[path];
         kept.bytes.assign(block.get(), block.get() + length);
@@ -154,6 +161,7 @@ const KeptFile* ReadKept(const std::string& path, const char* name) {
         return &kept;
     } catch (const std::bad_alloc&) {
         Kept.erase(path);
+        CheckedNames.clear();
         FatalError("Malloc Error : Not enough memory");
         return nullptr;
     }
@@ -206,7 +214,7 @@ int32_t CopyCompiledFile(const char* name) {
     if (!file) file = ReadKept(path, name);
     if (!file) return -1;
     try {
-        CheckedNames[name] = path;
+        CheckedNames[name] = &Kept.at(path);
     } catch (const std::bad_alloc&) {
         // only the next line of this name asks the file system again
     }
