@@ -242,7 +242,9 @@ inline void PutOpcode(uint8_t opcode) { PutWord(opcode); }
 char* CountEmptyLines(char* p, const char* end);
 // Splits the text [line, end) of a source line into the Token slots, ending
 // each word in place; the text also ends at its first NUL or carriage
-// return, and *end may be overwritten. False: line refused (too many words).
+// return. The byte at `end`, the line feed or the carriage return the
+// line's bytes stop at, may be overwritten. False: line refused (too many
+// words).
 bool SplitTokens(char* line, char* end);
 void FillLineBuffer();                  // buf := the text of the line last split
 inline bool IsEmpty(const char* word) { return word[0] == '\0'; }  // a missing parameter

@@ -27,7 +27,7 @@ namespace {
 // ended, moves to the front before the next block is read behind it; it
 // is never longer than a line buf could hold and one carriage return,
 // since the bytes a longer line may hold past that are only carriage
-// returns (DropCarriageReturns), which it keeps as one.
+// returns (FitsLine), which it keeps as one.
 class SourceReader {
 public:
     static constexpr size_t Carried = LineSize;
