@@ -14,7 +14,14 @@
 //       always waiting when a tag line comes;
 //   vistac_gensource links <files> <size in bytes> <source file>
 //       Link lines that take <files> different object files in turn
-//       (link-<n>.obj, written next to the source).
+//       (link-<n>.obj, written next to the source);
+//   vistac_gensource empty <size in bytes> <source file>
+//   vistac_gensource empty-crlf <size in bytes> <source file>
+//       nothing but empty lines, ended by a line feed or by CR LF;
+//   vistac_gensource comments <size in bytes> <source file>
+//       comment lines of 30 to 60 characters and 5 to 11 words;
+//   vistac_gensource fan <size in bytes> <source file>
+//       100 jumps waiting for one tag, then the tag line, over and over.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -283,8 +290,62 @@ int WriteLinkSource(const char* path, unsigned files, uint64_t size) {
     return WriteObjectSource(path, size, body, [](uint64_t) { return std::string(); });
 }
 
+// The same line, over and over, up to `size` bytes.
+int WriteRepeatedLine(const char* path, uint64_t size, const std::string& line) {
+    std::FILE* out = std::fopen(path, "wb");
+    if (!out) return 1;
+    std::string piece;
+    while (piece.size() < (1u << 20)) piece += line;
+    for (uint64_t written = 0; written < size; written += piece.size()) {
+        size_t part = static_cast<size_t>(std::min<uint64_t>(piece.size(), size - written) / line.size() * line.size());
+        if (part == 0) break;
+        std::fwrite(piece.data(), 1, part, out);
+    }
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
+// Comment lines of 30 to 60 characters and 5 to 11 words, the first word
+// opened by the semicolon.
+int WriteCommentSource(const char* path, uint64_t size) {
+    std::FILE* out = std::fopen(path, "wb");
+    if (!out) return 1;
+    std::mt19937 random(29);
+    auto in = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::string text;
+    for (uint64_t written = 0; written < size;) {
+        int words = in(5, 11), length = in(30, 60);
+        int letters = length - (words - 1) - 1;        // the blanks and the semicolon
+        std::string line = ";";
+        for (int w = 0; w < words; ++w) {
+            int left = words - w - 1;                   // each later word keeps a letter
+            int take = w + 1 == words ? letters : in(1, std::max(1, std::min(letters - left, 2 * letters / (left + 1))));
+            for (int c = 0; c < take; ++c) line += static_cast<char>('a' + in(0, 25));
+            letters -= take;
+            if (left) line += ' ';
+        }
+        text += line + "\n";
+        written += line.size() + 1;
+        if (text.size() < (1u << 20) && written < size) continue;
+        std::fputs(text.c_str(), out);
+        text.clear();
+    }
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
+// A hundred jumps wait for one tag, which resolves them all at once.
+int WriteFanSource(const char* path, uint64_t size) {
+    auto body = [](uint64_t n) { return std::string("Jump :fan\n") + (n % 100 == 99 ? ":fan\n" : ""); };
+    auto tail = [](uint64_t count) { return count % 100 ? std::string(":fan\n") : std::string(); };
+    return WriteObjectSource(path, size, body, tail);
+}
+
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
+    uint64_t modeSize = argc == 4 ? std::strtoull(argv[2], nullptr, 10) : 0;
+    if (mode == "empty" && argc == 4) return WriteRepeatedLine(argv[3], modeSize, "\n");
+    if (mode == "empty-crlf" && argc == 4) return WriteRepeatedLine(argv[3], modeSize, "\r\n");
+    if (mode == "comments" && argc == 4) return WriteCommentSource(argv[3], modeSize);
+    if (mode == "fan" && argc == 4) return WriteFanSource(argv[3], modeSize);
     if (mode == "jumps" && argc == 4) return WriteJumpSource(argv[3], std::strtoull(argv[2], nullptr, 10));
     if (mode == "links" && argc == 5 && std::strtoul(argv[2], nullptr, 10) > 0)
         return WriteLinkSource(argv[4], static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)),

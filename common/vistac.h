@@ -37,10 +37,13 @@ extern const char BannerText[];         // written right after the header
 // The output, the console and the linked-file cache keep their state inside
 // output.cpp, console.cpp and compiled_files.cpp, behind their resets below.
 
-// The line being compiled.
-extern char buf[LineSize];              // current line, NUL-terminated
-extern char Token[MaxTokens][LineSize]; // words of the line; slot 0 = command
+// The line being compiled. Its words are views into the block the source
+// was read into, each ended in place by a NUL; `buf` is filled from the
+// line for the statements that read the raw text (FillLineBuffer).
+extern char buf[LineSize];              // current line, NUL-terminated, once filled
+extern const char* Token[MaxTokens];    // words of the line; slot 0 = command
 extern int TokensFilled;                // slots the last line filled; the others hold ""
+extern uint32_t CommandHash;            // KeywordHash of Token[0], for the statement tables
 void ResetLine();
 
 // The run: where the scenery file and the source stand.
@@ -89,10 +92,10 @@ extern int16_t JumpOff[MaxJumps];       // offset of the distance field
 extern char JumpID[MaxJumps][JumpTagSize];
 extern int32_t JumpLine[MaxJumps];      // line of the command that named the tag
 // The waiting references by tag, so that a tag line visits only its own:
-// one chain of slots, in slot order, per hash bucket of the tag.
+// per hash bucket of the tag, the set of its slots as 128 bits, which a new
+// reference joins in one step and a tag line reads in slot order.
 constexpr int JumpBuckets = 128;
-extern int8_t JumpChain[JumpBuckets];   // first slot of each chain, -1 = none
-extern int8_t JumpNext[MaxJumps];       // next slot in its chain, -1 = last
+extern uint64_t JumpWaiting[JumpBuckets][2];   // bit i: slot i waits in the bucket
 extern uint64_t JumpFree[2];            // bit i of the 128: slot i is free
 void ResetJumpTable();                  // every slot free
 
@@ -262,9 +265,10 @@ void CheckPlacement(const char* latitude, const char* longitude);
 // Warns about a runway number (its ID word) more than 60 degrees from the
 // open runway's heading.
 void CheckRunwayNumber(const char* word, int number);
-// Warns about a decimal word that does not fit `bits` bits (8, 16 or 32) or
-// has characters after its digits.
-void CheckDecimal(const char* word, int bits);
+// Warns about a decimal word, as the decimal readers read it, that does not fit
+// `bits` bits (8, 16 or 32) or has characters after its digits.
+struct DecimalWord;
+void CheckDecimal(const char* word, const DecimalWord& read, int bits);
 // Warns about words after the first `used` parameters of the line.
 void CheckExtraWords(int used);
 // The same for a continuation line of `words` words, named `line`.
@@ -313,7 +317,16 @@ inline void EndRecord(int32_t size) { AbsPtr += size; }
 inline void PutOpcode(uint8_t opcode) { PutWord(opcode); }
 
 // ---- Tokens and numbers (tokens.cpp) ---------------------------------------
-bool SplitTokens();                     // false: line refused (too many words)
+// Counts the empty lines at p (up to end), ended by a line feed or by CR LF,
+// and returns where the first other line starts (empty_lines.cpp).
+char* CountEmptyLines(char* p, const char* end);
+// Splits the text [line, end) of a source line into the Token slots, ending
+// each word in place; the text also ends at its first NUL or carriage
+// return. The byte at `end`, the line feed or the carriage return the
+// line's bytes stop at, may be overwritten. False: line refused (too many
+// words).
+bool SplitTokens(char* line, char* end);
+void FillLineBuffer();                  // buf := the text of the line last split
 inline bool IsEmpty(const char* word) { return word[0] == '\0'; }  // a missing parameter
 // Exact, case-sensitive comparison of whole words; keywords are short, so a
 // plain loop beats a library call.
@@ -322,6 +335,15 @@ constexpr bool Same(const char* word, const char* keyword) {
         if (*word == '\0') return true;
     return false;
 }
+// A decimal word read in one pass: the low 32 bits the standard conversion
+// keeps, and for the warnings the value (saturating far beyond any field),
+// whether it has digits and whether they end the word.
+struct DecimalWord {
+    uint32_t low;
+    int64_t value;
+    bool digits;
+    bool whole;
+};
 // Decimal words, read as the standard conversion reads them; with -W a word
 // that does not fit its field, or is not all digits, is reported.
 int32_t DecValue(const char* word);     // decimal, 32 bits, wrapping
@@ -368,6 +390,11 @@ long double ReadFraction(const char* number);
 // The decimal number at the start of a text, read as strtod reads it; 0
 // when there is none or when it is longer than an encoder's text.
 double ReadDecimal(const char* text);
+// The decimal number at the start of a text when it has the common shape
+// (white space, a sign, at most 15 digits with at most one point, no
+// exponent), read in one pass as ReadDecimal reads it. False for any other
+// text (plain_decimal.cpp).
+bool ReadPlainDecimal(const char* text, double& value);
 // An optional sign, then at most 15 digits with at most one point, making up
 // the whole of [p, end): read exactly as strtod reads it. False for any other
 // text.

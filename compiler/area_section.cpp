@@ -26,6 +26,7 @@ struct LineText {
 // that long. Counting from the keyword, an indented line reads as one that
 // opens with it.
 LineText TextFrom(size_t start) {
+    FillLineBuffer();
     size_t length = static_cast<size_t>(std::find(buf, buf + LineSize - 1, '\0') - buf);
     start += std::strspn(buf, " \t");
     if (start >= length) return {"", 0};

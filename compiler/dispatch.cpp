@@ -6,7 +6,7 @@
 #include "vistac.h"
 
 bool CompileStatement(const StatementTable& table) {
-    const rec::Statement* row = table.Find(Token[0]);
+    const rec::Statement* row = table.Find(Token[0], CommandHash);
     if (!row) return false;
     if (row->accepts != rec::AnyState && (row->accepts & rec::StateBit(OpenCommand)) == 0) {
         SyntaxError();                  // not in this drawing state

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,37 +25,36 @@ const char BannerText[] =
 namespace {
 
 
-// Eight characters at a time: a word with bit 7 set in each byte of `v`
-// that equals `c`; the lowest such bit is exact, which is all the scans use.
-constexpr uint64_t EveryByte = 0x0101010101010101u;
-inline uint64_t Load8(const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-inline uint64_t ZeroBytes(uint64_t v) { return (v - EveryByte) & ~v & (EveryByte << 7); }
-inline uint64_t BytesEqual(uint64_t v, char c) { return ZeroBytes(v ^ (EveryByte * static_cast<uint8_t>(c))); }
-inline size_t FirstByte(uint64_t mask) { return static_cast<size_t>(__builtin_ctzll(mask)) / 8; }
-
-// Reads the source in blocks.
+// Reads the source in blocks. The unread end of a block, a line not yet
+// ended, moves to the front before the next block is read behind it; it
+// is never longer than a line buf could hold and one carriage return,
+// since the bytes a longer line may hold past that are only carriage
+// returns (FitsLine), which it keeps as one.
 class SourceReader {
 public:
-    // The block is left unfilled: zeroing it cost a tenth of a small run.
-    explicit SourceReader(std::FILE* file) : file_(file), block_(std::make_unique_for_overwrite<char[]>(SourceBlock)) {}
+    static constexpr size_t Carried = LineSize;
 
-    // The unread bytes of the current block, refilled when it is used up;
-    // empty at the end of the file or on a read error.
+    // The block is left unfilled: zeroing it cost a tenth of a small run.
+    explicit SourceReader(std::FILE* file)
+        : file_(file), block_(std::make_unique_for_overwrite<char[]>(Carried + SourceBlock)) {}
+
+    // Moves the unread bytes to the front and reads more behind them; false
+    // when nothing more came (the end of the file or a read error).
     bool Fill() {
-        if (next_ < filled_) return true;
-        filled_ = std::fread(block_.get(), 1, SourceBlock, file_);
+        size_t kept = filled_ - next_;
+        std::memmove(block_.get(), block_.get() + next_, kept);
         next_ = 0;
-        if (filled_ == 0 && std::ferror(file_)) readError_ = errno;
-        return filled_ > 0;
+        size_t got = std::fread(block_.get() + kept, 1, Carried + SourceBlock - kept, file_);
+        filled_ = kept + got;
+        if (got == 0 && std::ferror(file_)) readError_ = errno;
+        return got > 0;
     }
     int ReadError() const { return readError_; }   // why the source could not be read, or 0
-    const char* Data() const { return block_.get() + next_; }
+    char* Data() const { return block_.get() + next_; }
     size_t Size() const { return filled_ - next_; }
     void Skip(size_t count) { next_ += count; }
+    // Drops the unread bytes from `offset` on.
+    void Cut(size_t offset) { filled_ = next_ + offset; }
 
 private:
     std::FILE* file_;
@@ -63,7 +63,6 @@ private:
     size_t filled_ = 0;
     int readError_ = 0;
 };
-
 
 // Skips a UTF-8 byte-order mark at the very start of the source, which
 // some editors write and which would otherwise glue onto the first word.
@@ -160,62 +159,79 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     return line;
 }
 
+// True when the bytes of a line that buf has no room for are all carriage
+// returns, which only end a text that has ended already; any other byte
+// there makes the line too long.
+bool FitsLine(const char* line, size_t length) {
+    for (size_t i = LineSize - 1; i < length; ++i)
+        if (line[i] != '\r') return false;
+    return true;
+}
+
+// Compiles the source line [line, lineFeed), which the block holds.
+void CompileSourceLine(char* line, char* lineFeed) {
+    size_t length = static_cast<size_t>(lineFeed - line);
+    if (length >= LineSize && !FitsLine(line, length)) {
+        FatalError("Line too long");     // nothing of it is compiled
+        return;
+    }
+    char* end = line + std::min(length, static_cast<size_t>(LineSize - 1));
+    if (SplitTokens(line, end) && TokensFilled > 0) CompileLine();   // a line without words does nothing
+    LineNum += 1;
+}
+
 // Warns (with -W) that the text after the last line feed, which is never
 // compiled, would have been a statement: its first word is neither a
 // comment nor a lone byte 26, the end mark some editors append. Text after
-// a carriage return is no part of the line, as for any other line.
-void WarnOfUnendedLine(const char* text) {
+// a carriage return (or a NUL) is no part of the line, as for any other line.
+void WarnOfUnendedLine(const char* text, size_t length) {
     if (!Options.warnings) return;
-    while (*text == ' ' || *text == '\t') ++text;
-    if (*text == '\0' || *text == ';') return;
-    const char* end = text;
-    while (*end != '\0' && *end != ' ' && *end != '\t') ++end;
-    if (end - text == 1 && *text == '\x1A') return;
+    const char* end = text + std::min(length, static_cast<size_t>(LineSize - 1));
+    end = std::find_if(text, end, [](char c) { return c == '\r' || c == '\0'; });
+    while (text < end && (*text == ' ' || *text == '\t')) ++text;
+    if (text == end || *text == ';') return;
+    const char* wordEnd = std::find_if(text, end, [](char c) { return c == ' ' || c == '\t'; });
+    if (wordEnd - text == 1 && *text == '\x1A') return;
     Warn(Trap::UnendedLine);
 }
 
+// The text after the last line feed, which is never compiled; only a length
+// that buf could not hold is reported, as it is for every line.
+void EndWithoutLineFeed(const char* text, size_t length) {
+    if (!FitsLine(text, length)) return FatalError("Line too long");
+    WarnOfUnendedLine(text, length);
+}
+
 // Reads and compiles every line of the source. Only a line feed ends a line;
-// a carriage return becomes a NUL in buf, which ends the line's text; text
-// after the last line feed is never compiled.
+// a carriage return or a NUL ends the line's text; text after the last line
+// feed is never compiled.
 void CompileSource(SourceReader& source) {
-    char* out = buf;                       // next free character of buf
-    char* const limit = buf + LineSize - 1;
     SkipByteOrderMark(source);
-    while (Fail != 1 && source.Fill()) {
-        const char* p = source.Data();
-        const char* const end = p + source.Size();
-        while (p < end && Fail != 1) {
-            // Plain characters eight at a time, while both sides have room.
-            while (p + 8 <= end && out + 8 <= limit) {
-                uint64_t v = Load8(p);
-                uint64_t special = BytesEqual(v, '\n') | BytesEqual(v, '\r');
-                std::memcpy(out, &v, 8);
-                size_t plain = special ? FirstByte(special) : 8;
-                out += plain;
-                p += plain;
-                if (special) break;
-            }
-            if (p == end) break;
-            char c = *p++;
-            if (c == '\n') {
-                *out = '\0';
-                if (SplitTokens()) CompileLine();
-                LineNum += 1;
-                out = buf;
-            } else if (out == limit) {
-                // A carriage return would only end the text, which the NUL
-                // at the limit does already: a full line may end in CR LF.
-                if (c != '\r') FatalError("Line too long");   // nothing past buf is stored
-            } else {
-                *out++ = c == '\r' ? '\0' : c;
-            }
+    bool more = true;
+    while (Fail != 1 && more) {
+        char* p = source.Data();
+        char* const end = p + source.Size();
+        while (Fail != 1) {
+            p = CountEmptyLines(p, end);
+            char* lineFeed = p < end ? static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))) : nullptr;
+            if (!lineFeed) break;
+            CompileSourceLine(p, lineFeed);
+            p = lineFeed + 1;
         }
         source.Skip(static_cast<size_t>(p - source.Data()));
+        if (Fail == 1) break;
+        // The line not yet ended: a length buf cannot hold is too long now,
+        // and carriage returns past its room are kept as one.
+        if (source.Size() >= LineSize) {
+            if (!FitsLine(source.Data(), source.Size())) {
+                FatalError("Line too long");
+                break;
+            }
+            source.Cut(LineSize);
+        }
+        more = source.Fill();
     }
-    if (Fail != 1 && out != buf) {
-        *out = '\0';
-        WarnOfUnendedLine(buf);
-    }
+    if (Fail != 1) EndWithoutLineFeed(source.Data(), source.Size());
 }
 
 // Opens the source for reading; a regular file or a pipe, since a folder, a

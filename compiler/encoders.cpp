@@ -360,11 +360,14 @@ bool ReadShortDecimal(const char* p, const char* end, double& value) {
     return true;
 }
 
-// Hexadecimal, infinity and NaN spellings are not numbers here.
+// Hexadecimal, infinity and NaN spellings are not numbers here. The common
+// shape is read in one pass (plain_decimal.cpp); the rest by its length,
+// then exactly or by the library.
 double ReadDecimal(const char* text) {
+    double value = 0;
+    if (ReadPlainDecimal(text, value)) return value;
     size_t length = DecimalLength(text);
     if (length == 0 || length > static_cast<size_t>(EncoderTextLimit)) return 0;
-    double value = 0;
     if (ReadShortDecimal(text + std::strspn(text, " \t\n\v\f\r"), text + length, value)) return value;
     char number[NumberSize] = {};
     std::memcpy(number, text, length);

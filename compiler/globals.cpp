@@ -4,8 +4,9 @@
 #include "vistac.h"
 
 char buf[LineSize];
-char Token[MaxTokens][LineSize];
+const char* Token[MaxTokens];
 int TokensFilled = 0;
+uint32_t CommandHash = 0;
 int16_t SecNum = -1;
 int32_t AbsPtr = 0;
 int32_t LineNum = 0;
@@ -34,8 +35,7 @@ int32_t JumpPtr[MaxJumps];
 int16_t JumpOff[MaxJumps];
 char JumpID[MaxJumps][JumpTagSize];
 int32_t JumpLine[MaxJumps];
-int8_t JumpChain[JumpBuckets];
-int8_t JumpNext[MaxJumps];
+uint64_t JumpWaiting[JumpBuckets][2];
 uint64_t JumpFree[2];
 
 int32_t SetupPtr = 0;
@@ -44,13 +44,13 @@ HeaderBounds Bounds;
 CompileOptions Options;
 std::string SourceName;
 
-// Only the slots a line filled are emptied: the others are empty already,
-// and at start-up none is touched, which spares a small run the page
-// faults of all 100 slots (25 of its 98).
+// Every slot points at an empty word; the words of a line point into the
+// source block.
 void ResetLine() {
     std::memset(buf, 0, sizeof buf);
-    for (int i = 0; i < TokensFilled; ++i) Token[i][0] = '\0';   // the rest of each is never read
+    for (const char*& word : Token) word = "";
     TokensFilled = 0;
+    CommandHash = 0;
 }
 
 void ResetRun() {

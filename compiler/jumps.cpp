@@ -48,26 +48,19 @@ void MarkSlot(int slot, bool free) {
         JumpFree[slot / 64] &= ~bit;
 }
 
-// The chain a tag's references wait in.
-int8_t& ChainOf(const char* tag) {
+// The slots of the references that wait in a tag's bucket, one bit each.
+uint64_t* WaitingOf(const char* tag) {
     uint32_t hash = 2166136261u;                // FNV-1a over the tag's characters
     for (; *tag; ++tag) hash = (hash ^ static_cast<uint8_t>(*tag)) * 16777619u;
-    return JumpChain[hash % JumpBuckets];
+    return JumpWaiting[hash % JumpBuckets];
 }
 
-// Puts a taken slot into its tag's chain, keeping the chain in slot order,
-// the order in which a tag line resolves its references.
-void AddToChain(int slot, const char* tag) {
-    int8_t* link = &ChainOf(tag);
-    while (*link >= 0 && *link < slot) link = &JumpNext[*link];
-    JumpNext[slot] = *link;
-    *link = static_cast<int8_t>(slot);
-}
+// Puts a taken slot into its tag's bucket: one bit, whatever waits there.
+void AddToBucket(int slot, const char* tag) { WaitingOf(tag)[slot / 64] |= uint64_t{1} << (slot % 64); }
 
-// Empties a slot of the reference table; `link` is where the chain names it.
-void ClearSlot(int slot, int8_t* link) {
-    *link = JumpNext[slot];
-    JumpNext[slot] = -1;
+// Empties a slot of the reference table, which waits in `waiting`.
+void ClearSlot(int slot, uint64_t* waiting) {
+    waiting[slot / 64] &= ~(uint64_t{1} << (slot % 64));
     JumpPtr[slot] = 0;
     JumpOff[slot] = 0;
     JumpLine[slot] = 0;
@@ -119,7 +112,7 @@ void AddJumpRef(int32_t position, int16_t offset, const char* tag) {
     JumpLine[slot] = LineNum;
     std::memcpy(JumpID[slot], tag, std::strlen(tag) + 1);  // fits: checked above
     MarkSlot(slot, false);
-    AddToChain(slot, tag);
+    AddToBucket(slot, tag);
 }
 
 static_assert(MaxJumps > 64 && MaxJumps <= 128, "JumpFree holds 128 slots, the last word partly");
@@ -129,8 +122,7 @@ void ResetJumpTable() {
     std::memset(JumpOff, 0, sizeof JumpOff);
     std::memset(JumpID, 0, sizeof JumpID);
     std::memset(JumpLine, 0, sizeof JumpLine);
-    std::memset(JumpChain, -1, sizeof JumpChain);
-    std::memset(JumpNext, -1, sizeof JumpNext);
+    std::memset(JumpWaiting, 0, sizeof JumpWaiting);
     JumpFree[0] = ~uint64_t{0};
     JumpFree[1] = (uint64_t{1} << (MaxJumps - 64)) - 1;
 }
@@ -139,21 +131,21 @@ void DefineJumpTag(const char* tag) {
     EchoJumpTag(tag);
     if (BadTag(tag)) return;
     bool found = false;
-    int8_t* link = &ChainOf(tag);
-    while (*link >= 0) {
-        int i = *link;
-        if (!Same(JumpID[i], tag)) {
-            link = &JumpNext[i];
-            continue;
+    uint64_t* waiting = WaitingOf(tag);
+    for (int word = 0; word < 2; ++word) {
+        // Lowest slot first: the order in which the references are resolved.
+        for (uint64_t bits = waiting[word]; bits != 0; bits &= bits - 1) {
+            int i = word * 64 + __builtin_ctzll(bits);
+            if (!Same(JumpID[i], tag)) continue;
+            uint32_t distance = static_cast<uint32_t>(AbsPtr) - static_cast<uint32_t>(JumpPtr[i]);
+            if (distance > MaxDistance) {
+                FatalError("Jump too far.");
+                return;
+            }
+            PatchWord(JumpPtr[i] + JumpOff[i], static_cast<uint16_t>(distance));
+            ClearSlot(i, waiting);
+            found = true;
         }
-        uint32_t distance = static_cast<uint32_t>(AbsPtr) - static_cast<uint32_t>(JumpPtr[i]);
-        if (distance > MaxDistance) {
-            FatalError("Jump too far.");
-            return;
-        }
-        PatchWord(JumpPtr[i] + JumpOff[i], static_cast<uint16_t>(distance));
-        ClearSlot(i, link);
-        found = true;
     }
     if (!found) FatalError("Jump tag not found");
 }

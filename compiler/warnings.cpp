@@ -152,23 +152,12 @@ void CheckPositionText(const char* text, char first, char second) {
 // Read as the decimal conversion reads it: white space, a sign, digits. A
 // word with no digits, or with characters after them, reads what its
 // digits say; a value beyond the field keeps only its low bits.
-void CheckDecimal(const char* word, int bits) {
+void CheckDecimal(const char* word, const DecimalWord& read, int bits) {
     if (!Options.warnings || IsEmpty(word)) return;
-    const char* p = word + std::strspn(word, " \t\n\v\f\r");
-    bool negative = *p == '-';
-    if (*p == '+' || *p == '-') ++p;
-    const char* digits = p;
-    int64_t value = 0;                  // saturates far beyond any field
-    uint32_t low = 0;                   // the low 32 bits, as stored
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = std::min<int64_t>(value * 10 + (*p - '0'), int64_t{1} << 40);
-        low = low * 10 + static_cast<uint32_t>(*p - '0');
-    }
-    if (negative) value = -value, low = 0u - low;
-    if (p == digits || *p != '\0') {
-        Warn(Trap::NotWholeNumber, word, std::to_string(p == digits ? 0 : value).c_str());
-    } else if (value > Largest(bits) || value < Smallest(bits)) {
-        auto stored = static_cast<int32_t>(low);
+    if (!read.digits || !read.whole) {
+        Warn(Trap::NotWholeNumber, word, std::to_string(read.digits ? read.value : 0).c_str());
+    } else if (read.value > Largest(bits) || read.value < Smallest(bits)) {
+        auto stored = static_cast<int32_t>(read.low);
         long shown = bits == 32 ? stored : bits == 16 ? static_cast<int16_t>(stored) : static_cast<int8_t>(stored);
         Warn(Trap::ValueWraps, word, FieldName(bits), std::to_string(shown).c_str());
     }

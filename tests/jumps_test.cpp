@@ -104,6 +104,22 @@ TEST(JumpTags, SixteenBitDistanceLimit) {
     }
 }
 
+// A tag line resolves its references lowest slot first: a newer reference
+// in a slot freed before an older one's is patched before the older one is
+// found too far, and the older one keeps its 0 distance.
+TEST(JumpTags, ReferencesResolveInSlotOrderUpToTheOneTooFar) {
+    std::string block = TempPath("block.obj");
+    WriteFile(block, Bytes(40000, 0xAA));
+    // :a takes slot 0 and frees it; the first :b waits in slot 1, the second in slot 0.
+    Output run = CompileObject("Jump :a\nJump :b\n:a\nLink " + block + "\nJump :b\nLink " + block + "\n:b\n");
+    EXPECT_EQ(run.console, TagEcho(FirstObjectLine + 2, ":a") + TagEcho(FirstObjectLine + 6, ":b") +
+                               ErrorAt(FirstObjectLine + 6, "Jump too far.") + FatalStop);
+    Bytes object = ObjectBytes(run);
+    ASSERT_EQ(object.size(), 8u + 40000 + 4 + 40000);
+    EXPECT_BYTES(Bytes(object.begin() + 6, object.begin() + 8), "00 00");       // the older :b, too far
+    EXPECT_BYTES(Bytes(object.begin() + 40010, object.begin() + 40012), "44 9C");   // 40004 to the tag
+}
+
 TEST(JumpTags, ReferenceIntoALaterRangeObject) {
     Output run = CompileText(
         "Section 9\nLatRange 0d 0d\nLatRange 0d 0d\nEOR\n"

@@ -72,6 +72,19 @@ TEST(SourceBlocks, LinesAcrossABlockEndReadWhole) {
     }
 }
 
+// A line of 999 characters whose carriage returns run across block ends
+// still reads as its 999 characters; a character after those carriage
+// returns, in a later block, makes it too long, also on a last line
+// without a line feed.
+TEST(SourceBlocks, CarriageReturnsPastTheLineRoomSpanBlocks) {
+    const std::string full = "ID 7 " + std::string(994, 'x');
+    const std::string returns(2 * SourceBlock + 5, '\r');
+    EXPECT_EQ(CompileText(full + returns + "\nID 8\n").console, "\rID word 7\r\n\rID word 8\r\n" + NormalStop);
+    EXPECT_EQ(CompileText(full + returns + "y\nID 8\n").console, FatalAt(1, "Line too long"));
+    EXPECT_EQ(CompileText("ID 6\n" + full + returns).console, "\rID word 6\r\n" + NormalStop);
+    EXPECT_EQ(CompileText("ID 6\n" + full + returns + "y").console, "\rID word 6\r\n" + FatalAt(2, "Line too long"));
+}
+
 // A compile several times the size of the output layer's window: the
 // patches far behind it (a section slot, a range pointer, the count of a
 // long list) are all in the file read back.
