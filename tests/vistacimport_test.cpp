@@ -462,11 +462,18 @@ EOR
 
 namespace {
 
-// The shared copy of the database beside the repository; VISTAC_SHARED_RUNWAYS
-// names another place (a worktree of a clone that has it).
+// The shared copy of the database beside the repository, or beside a folder
+// that holds it (a clone or worktree one level further down);
+// VISTAC_SHARED_RUNWAYS names another place.
 std::string SharedPath() {
     const char* elsewhere = std::getenv("VISTAC_SHARED_RUNWAYS");
-    return elsewhere && *elsewhere ? elsewhere : std::string(VISTAC_SOURCE_DIR) + "/../shared/data/ourairports/runways.csv";
+    if (elsewhere && *elsewhere) return elsewhere;
+    const std::string file = "shared/data/ourairports/runways.csv";
+    for (fs::path folder = fs::absolute(VISTAC_SOURCE_DIR).parent_path();; folder = folder.parent_path()) {
+        if (fs::exists(folder / file)) return (folder / file).string();
+        if (folder == folder.parent_path()) break;
+    }
+    return std::string(VISTAC_SOURCE_DIR) + "/../" + file;
 }
 const std::string SharedRunways = SharedPath();
 
