@@ -73,6 +73,21 @@ inline std::string Paint(Tone tone, const std::string& message) {
            message.substr(last);
 }
 
+// The text with each of its lines that begins with `prefix` (a program's
+// own "<program>: " messages) in the colour of an error.
+inline std::string PaintErrorLines(const std::string& text, const std::string& prefix) {
+    std::string painted;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end;
+        std::string line = text.substr(at, end - at);
+        painted += line.starts_with(prefix) ? Paint(Tone::Error, line) : line;
+        if (end < text.size()) painted += '\n';
+        at = end + 1;
+    }
+    return painted;
+}
+
 // Renders console messages as lines for a terminal. The line breaks that
 // open a message ("\n", "\r\n", "\r") start it on a fresh line; inside a
 // message CR LF and LF end a line, and a bare CR ends an open one. End()

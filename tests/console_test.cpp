@@ -130,6 +130,17 @@ TEST(Console, ColoursFollowTheTerminalAndTheEnvironment) {
     EXPECT_EQ(refused.output, "\r\nOption --color takes auto, always or never\r\nUsage: VISTAC <source> <target>" +
                                   HelpHint("vistac"));
     EXPECT_EQ(refused.status, 1);
+
+    // The readers colour their own lines on standard error, never their data.
+    EXPECT_EQ(RunOnTerminal(InFolder("--unset=NO_COLOR TERM=xterm", "vistacmap", "none.bgl m.svg")).output,
+              Red + "vistacmap: none.bgl cannot be opened: No such file or directory" + Plain + "\n");
+    EXPECT_EQ(RunOnTerminal(InFolder("--unset=NO_COLOR TERM=xterm", "vistacdump", "none.bgl")).output,
+              Red + "vistacdump: none.bgl cannot be opened" + Plain + "\n");
+    EXPECT_EQ(RunSplit(InFolder("TERM=xterm", "vistacdump", "none.bgl")).err, "vistacdump: none.bgl cannot be opened\n");
+    EXPECT_EQ(RunSplit(InFolder("TERM=xterm", "vistacdump", "--color=always none.bgl")).err,
+              Red + "vistacdump: none.bgl cannot be opened" + Plain + "\n");
+    EXPECT_EQ(RunOnTerminal(InFolder("--unset=NO_COLOR TERM=xterm", "vistacmap", "--color=never none.bgl m.svg")).output,
+              "vistacmap: none.bgl cannot be opened: No such file or directory\n");
 }
 
 // After a refusal one line gives the system's reason, on the stream of the

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "console_text.h"
 #include "vistacdump.h"
 #include "source_files.h"
 #include "writers.h"
@@ -28,6 +29,9 @@ const char UsageText[] =
     "\n"
     "Options:\n"
     "      --source   write a source instead of the listing\n"
+    "      --color=WHEN  colour the program's messages on standard error: auto\n"
+    "                 (on a terminal, unless NO_COLOR is set or TERM is dumb),\n"
+    "                 always, never\n"
     "  -h, --help     show this text\n"
     "      --version  show the version\n"
     "      --         end of the options: every further word is a file name\n"
@@ -57,14 +61,17 @@ const char UsageText[] =
 struct Console {
     std::string* out;                   // null: standard output
     std::string* messages;              // null: standard error
+    bool colour = false;                // the error lines on standard error in colour
 };
 
 // Sends a message to the capture, or to standard error.
 void Tell(const Console& console, const std::string& text) {
-    if (console.messages)
+    if (console.messages) {
         *console.messages += text;
-    else
-        std::fwrite(text.data(), 1, text.size(), stderr);
+        return;
+    }
+    std::string shown = console.colour ? ConsoleText::PaintErrorLines(text, "vistacdump: ") : text;
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
 // Sends a text to the capture, or to standard output; false when it did
@@ -81,6 +88,7 @@ bool Print(const Console& console, const std::string& text) {
 // The command line: what to do with which files.
 struct Command {
     bool source = false;
+    ConsoleText::Colour colour = ConsoleText::Colour::Auto;
     bool help = false;
     bool version = false;
     const char* input = nullptr;
@@ -90,8 +98,9 @@ struct Command {
 // Reads the command line; false when it is not one vistacdump takes. "--"
 // ends the options, so that a file name may begin with '-'.
 bool ParseCommand(int argc, const char* const* argv, Command& command) {
-    CommandWords::Words words = CommandWords::Read(argc, argv, {{"--source", &command.source}});
-    if (words.unknown) return false;
+    CommandWords::Words words =
+        CommandWords::Read(argc, argv, {{"--source", &command.source}}, {CommandWords::ColourOption(command.colour)});
+    if (words.unknown || words.needs) return false;
     command.help = words.help;
     command.version = words.version;
     const std::vector<const char*>& names = words.names;
@@ -235,7 +244,9 @@ int Run(const Command& command, const Console& console) {
 int RunVistacDump(int argc, const char* const* argv, std::string* out, std::string* messages) {
     Console console{out, messages};
     Command command;
-    if (!ParseCommand(argc, argv, command)) {
+    bool understood = ParseCommand(argc, argv, command);
+    console.colour = ConsoleText::WantsColour(command.colour, STDERR_FILENO);
+    if (!understood) {
         Tell(console, std::string(UsageText) + "vistacdump: Try 'vistacdump --help' for more.\n");
         return 1;
     }

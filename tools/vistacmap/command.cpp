@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "console_text.h"
 #include "safe_files.h"
 #include "vistac.h"
 #include "vistacmap.h"
@@ -71,10 +72,17 @@ struct Command {
     Position centre;
     double span = 0;                    // km
     bool help = false, version = false;
+    ConsoleText::Colour colour = ConsoleText::Colour::Auto;
 };
 
+bool ErrorsColoured = false;            // --color, and standard error's terminal test
+
 // Prints a message of the program on standard error.
-void Tell(const std::string& text) { std::fputs(("vistacmap: " + text + "\n").c_str(), stderr); }
+void Tell(const std::string& text) {
+    std::string line = "vistacmap: " + text;
+    if (ErrorsColoured) line = ConsoleText::Paint(ConsoleText::Tone::Error, line);
+    std::fputs((line + "\n").c_str(), stderr);
+}
 
 // The picture's width from its word; 0 when it is none.
 int WidthOf(const std::string& word) {
@@ -147,7 +155,8 @@ std::string ParseCommand(int argc, const char* const* argv, Command& c) {
          {"--fit", CommandWords::Joined::AfterEquals, fit, "--fit needs placed or all"},
          {"--center", CommandWords::Joined::AfterEquals, centre,
           "--center needs a latitude and a longitude (47.6 -122.33, or 47d36mN 122d20mW)"},
-         {"--span", CommandWords::Joined::AfterEquals, span, "--span needs a width in km, above 0 up to 40000"}});
+         {"--span", CommandWords::Joined::AfterEquals, span, "--span needs a width in km, above 0 up to 40000"},
+         CommandWords::ColourOption(c.colour)});
     c.help = words.help;
     c.version = words.version;
     if (words.unknown) return std::string("unknown option ") + words.unknown;
@@ -306,6 +315,7 @@ int Run(const Command& c) {
 int RunVistacMap(int argc, const char* const* argv) {
     Command c;
     std::string problem = ParseCommand(argc, argv, c);
+    ErrorsColoured = ConsoleText::WantsColour(c.colour, STDERR_FILENO);
     int status = 1;
     if (c.help) {
         status = std::fputs(UsageText, stdout) >= 0 && std::fputs(HelpText, stdout) >= 0 ? 0 : 1;
