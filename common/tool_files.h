@@ -79,8 +79,14 @@ inline bool ReadWhole(std::FILE* file, long offset, void* data, size_t size, con
 
 // True when the target would overwrite the source (same file by any name).
 inline bool SameFile(const char* source, const char* target) {
+#ifdef _WIN32
+    // By volume serial number and file index, as every same-file test is.
+    struct stat a {}, b {};
+    return ::stat(source, &a) == 0 && ::stat(target, &b) == 0 && SafeFiles::SameInode(a, b);
+#else
     std::error_code error;
     return std::filesystem::equivalent(source, target, error) && !error;
+#endif
 }
 
 // Closes the first `count` sources.
