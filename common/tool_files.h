@@ -40,11 +40,15 @@ enum class Ending {
 // keeps no buffer of its own.
 inline std::FILE* OpenSource(const char* name) {
     int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // a pipe must not wait for a writer
+    struct stat info {};
+    if (fd < 0 && ::stat(name, &info) == 0 && S_ISDIR(info.st_mode)) {  // Windows opens no folder
+        std::printf("\n%s Read Error : not a regular file.", name);
+        return nullptr;
+    }
     if (fd < 0) {
         std::printf("\n%s Not Found.", name);
         return nullptr;
     }
-    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         std::printf("\n%s Read Error : not a regular file.", name);

@@ -167,11 +167,15 @@ void CompileSource(SourceReader& source) {
 // message.
 std::FILE* OpenSource(const char* source) {
     std::FILE* in = std::fopen(source, "rb");
+    struct stat info {};
+    if (!in && ::stat(source, &info) == 0 && S_ISDIR(info.st_mode)) {  // Windows opens no folder
+        FileError("\r\n", source, "Read Error.");
+        return nullptr;
+    }
     if (!in) {
         FileError("\n", source, "Not Found.");
         return nullptr;
     }
-    struct stat info {};
     if (::fstat(::fileno(in), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
         std::fclose(in);
         FileError("\r\n", source, "Read Error.");

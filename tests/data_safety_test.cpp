@@ -65,8 +65,15 @@ const std::vector<AliasCase>& AliasCases() {
 }
 
 // The alias forms: the same name, the name through "./", a symbolic link
-// and a hard link made before the run.
-enum class Alias { SameName, DotSlash, SymbolicLink, HardLink };
+// and a hard link made before the run; on Windows also the name through
+// ".\" and the name in other case, which name the same file there.
+enum class Alias { SameName, DotSlash, SymbolicLink, HardLink, DotBackslash, OtherCase };
+
+// The alias forms this system has.
+std::vector<Alias> AliasForms() {
+    if (ThroughRunner()) return {Alias::SameName, Alias::DotSlash, Alias::DotBackslash, Alias::HardLink, Alias::OtherCase};
+    return {Alias::SameName, Alias::DotSlash, Alias::SymbolicLink, Alias::HardLink};
+}
 
 std::string MakeAlias(const std::string& folder, const std::string& input, Alias alias) {
     switch (alias) {
@@ -80,6 +87,13 @@ std::string MakeAlias(const std::string& folder, const std::string& input, Alias
         case Alias::HardLink:
             fs::create_hard_link(folder + "/" + input, folder + "/hard-alias");
             return "hard-alias";
+        case Alias::DotBackslash:
+            return ".\\" + input;
+        case Alias::OtherCase: {
+            std::string upper = input;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return upper;
+        }
     }
     return input;
 }
@@ -233,12 +247,12 @@ TEST(DataSafety, AnInputNamedAsTheOutputIsNeverChanged) {
     const Bytes scenery = SmallScenery();
     int folderNumber = 0;
     for (const AliasCase& c : AliasCases()) {
-        for (Alias alias : {Alias::SameName, Alias::DotSlash, Alias::SymbolicLink, Alias::HardLink}) {
+        for (Alias alias : AliasForms()) {
             std::string folder = FreshFolder("alias-" + std::to_string(++folderNumber));
             for (const auto& [name, bytes] : c.inputs) WriteFile(folder + "/" + name, bytes.empty() ? scenery : bytes);
             std::string name = MakeAlias(folder, c.aliased, alias);
             std::string command = c.command;
-            command.replace(command.find('@'), 1, name);
+            command.replace(command.find('@'), 1, Quote(name));
             std::vector<std::string> before = FolderNames(folder);
             ProgramRun run = RunBash("cd " + folder + " && " + ProgramPath(command.substr(0, command.find(' '))) +
                                      command.substr(command.find(' ')) + " >/dev/null 2>&1");

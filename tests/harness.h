@@ -71,8 +71,11 @@ ProgramRun RunBash(const std::string& command);
 // A text as one shell word: in single quotes, each single quote in it
 // written as '\''.
 std::string Quote(const std::string& text);
-// The path of a built program.
+// The path of a built program; with VISTAC_RUNNER and VISTAC_PROGRAM_DIR
+// set, a script that runs that build's program.exe through the runner.
 std::string ProgramPath(const std::string& program);
+// True when the programs run through VISTAC_RUNNER (a Windows build under Wine).
+bool ThroughRunner();
 // A fresh folder of its own in the scratch folder.
 std::string FreshFolder(const std::string& name);
 // The names in a folder, sorted, so that a leftover temporary file shows.
