@@ -177,6 +177,15 @@ inline int fcntl(int fd, int command, int = 0) {
     return 0;
 }
 
+// True for a console only: Windows' own _isatty says so for NUL and every
+// other character device too.
+inline int PosixIsatty(int fd) {
+    DWORD mode = 0;
+    intptr_t handle = ::_get_osfhandle(fd);
+    return handle != -1 && ::GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) ? 1 : 0;
+}
+#define isatty PosixIsatty
+
 // Windows has no symbolic links that a name reads as a link: a reparse
 // point is followed by the system itself.
 inline ssize_t readlink(const char*, char*, size_t) {

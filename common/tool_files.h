@@ -65,10 +65,11 @@ inline std::FILE* OpenSource(const char* name) {
     return file;
 }
 
-// The length of an open file, or -1 when it has none (a pipe, say).
-inline long FileLength(std::FILE* file) {
+// The length of an open file, or -1 when it has none (a pipe, say); in 64
+// bits, since Windows' long has 32.
+inline long long FileLength(std::FILE* file) {
     if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-    long length = std::ftell(file);
+    long long length = ::ftello(file);
     if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
     return length;
 }
