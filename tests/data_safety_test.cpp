@@ -336,13 +336,17 @@ TEST(DataSafety, SourceThatIsAFolderIsAReadError) {
 // ignored) removes its temporary file, leaves the target as it was and ends
 // by that signal. The source is a pipe that stays open, so the run is surely
 // still going when the signal comes; no core file is left either.
+// On Windows only the console control events reach a program: Wine turns
+// SIGINT into Ctrl+C, and the run ends with STATUS_CONTROL_C_EXIT
+// (0xC000013A), of which the shell sees the low byte.
 TEST(DataSafety, InterruptLeavesTheTargetAsItWas) {
-    const std::vector<std::pair<const char*, int>> signals = {
+    std::vector<std::pair<const char*, int>> signals = {
         {"INT", SIGINT},   {"TERM", SIGTERM},     {"HUP", SIGHUP},   {"QUIT", SIGQUIT},
         {"XCPU", SIGXCPU}, {"USR1", SIGUSR1},     {"USR2", SIGUSR2}, {"ALRM", SIGALRM},
         {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF}, {"PWR", SIGPWR},   {"TRAP", SIGTRAP},
         {"IO", SIGIO},     {"STKFLT", SIGSTKFLT}, {"RTMIN", SIGRTMIN}, {"RTMAX", SIGRTMAX},
     };
+    if (ThroughRunner()) signals = {{"INT", 0xC000013A % 256 - 128}};
     for (const auto& [signal, number] : signals) {
         std::string folder = FreshFolder(std::string("interrupt-") + signal);
         WriteText(folder + "/out.bgl", "old");
