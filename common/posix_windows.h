@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -260,9 +261,35 @@ inline std::FILE* PosixTmpfile() {
     }
     return nullptr;
 }
+// The reason of a failed call in Windows' own words ("Access is denied"),
+// when the last Windows error is the one errno tells of; otherwise the
+// runtime's text for errno.
+inline char* PosixStrerror(int error) {
+    static char text[512];
+    DWORD code = ::GetLastError();
+    int saved = errno;
+    bool same = code != 0 && (PosixWindows::Failed(), errno == error);
+    errno = saved;
+    wchar_t wide[256];
+    if (same && ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, wide,
+                                 256, nullptr) > 0) {
+        std::string narrow = PosixWindows::Narrow(wide);
+        while (!narrow.empty() && (narrow.back() == '\n' || narrow.back() == '\r' || narrow.back() == ' ' ||
+                                   narrow.back() == '.'))
+            narrow.pop_back();
+        if (!narrow.empty() && narrow.size() < sizeof text) {
+            std::memcpy(text, narrow.c_str(), narrow.size() + 1);
+            return text;
+        }
+    }
+    return ::strerror(error);
+}
+
 namespace std {
+using ::PosixStrerror;
 using ::PosixTmpfile;
 }
 #define tmpfile PosixTmpfile
+#define strerror PosixStrerror
 
 #endif  // _WIN32
