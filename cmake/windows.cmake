@@ -3,9 +3,9 @@
 # with the UTF-8 manifest; the POSIX calls come from common/posix_windows.h.
 # `cpack -G ZIP` in the build folder gives vistac-<version>-win64.zip.
 enable_language(RC)
+# They are linked statically with the others (CMakeLists.txt).
 foreach(program ${VISTAC_PROGRAMS})
   target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/windows/utf8.rc)
-  target_link_options(${program} PRIVATE -static)
 endforeach()
 install(TARGETS ${VISTAC_PROGRAMS} RUNTIME DESTINATION .)
 
@@ -19,6 +19,9 @@ endforeach()
 list(APPEND MAN_PAGES vistac.5)
 set(MAN_HTML)
 foreach(page ${MAN_PAGES})
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/docs/man/${page})
+    continue()
+  endif()
   set(html ${CMAKE_BINARY_DIR}/man/${page}.html)
   add_custom_command(OUTPUT ${html}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man

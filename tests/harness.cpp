@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -152,6 +153,12 @@ std::string ProgramPath(const std::string& program) {
 bool ThroughRunner() {
     const char* runner = std::getenv("VISTAC_RUNNER");
     return runner && *runner && std::getenv("VISTAC_PROGRAM_DIR");
+}
+
+std::string ReasonFree(const std::string& text) {
+    if (!ThroughRunner()) return text;
+    static const std::regex reason("(cannot be (opened|created|read|written)): [^\r\n]*");
+    return std::regex_replace(text, reason, "$1");
 }
 
 std::string FreshFolder(const std::string& name) {

@@ -76,6 +76,10 @@ std::string Quote(const std::string& text);
 std::string ProgramPath(const std::string& program);
 // True when the programs run through VISTAC_RUNNER (a Windows build under Wine).
 bool ThroughRunner();
+// The text as the test compares it: through the runner, with each system
+// reason (": <reason>" after "cannot be opened", "created", "read" or
+// "written") cut, since Windows words its reasons itself; else the text.
+std::string ReasonFree(const std::string& text);
 // A fresh folder of its own in the scratch folder.
 std::string FreshFolder(const std::string& name);
 // The names in a folder, sorted, so that a leftover temporary file shows.
