@@ -41,10 +41,12 @@ enum class Ending {
 inline std::FILE* OpenSource(const char* name) {
     int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // a pipe must not wait for a writer
     struct stat info {};
+#ifdef _WIN32
     if (fd < 0 && ::stat(name, &info) == 0 && S_ISDIR(info.st_mode)) {  // Windows opens no folder
         std::printf("\n%s Read Error : not a regular file.", name);
         return nullptr;
     }
+#endif
     if (fd < 0) {
         std::printf("\n%s Not Found.", name);
         return nullptr;

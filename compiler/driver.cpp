@@ -168,10 +168,12 @@ void CompileSource(SourceReader& source) {
 std::FILE* OpenSource(const char* source) {
     std::FILE* in = std::fopen(source, "rb");
     struct stat info {};
+#ifdef _WIN32
     if (!in && ::stat(source, &info) == 0 && S_ISDIR(info.st_mode)) {  // Windows opens no folder
         FileError("\r\n", source, "Read Error.");
         return nullptr;
     }
+#endif
     if (!in) {
         FileError("\n", source, "Not Found.");
         return nullptr;

@@ -117,10 +117,12 @@ bool OpenInput(const std::string& name, Input& input) {
     input.fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // a pipe must not wait
     if (input.fd < 0) {
         int reason = errno;
+#ifdef _WIN32
         if (::stat(name.c_str(), &input.info) == 0 && S_ISDIR(input.info.st_mode)) {  // Windows opens no folder
             Tell(name + " is not a regular file");
             return false;
         }
+#endif
         Tell(name + " cannot be opened: " + std::strerror(reason));
         return false;
     }
