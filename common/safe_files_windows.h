@@ -103,8 +103,7 @@ inline std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The path that a symbolic link or junction ends at (the path itself when it
-// is none); a target that is a link is written through it, so the link stays
+// The path that a symbolic link ends at (the path itself when it is none); a target that is a link is written through it, so the link stays
 // a link.
 inline std::string ResolveLinks(std::string path) {
     struct stat info {};
@@ -119,11 +118,17 @@ inline std::string ResolveLinks(std::string path) {
     return length > 0 && length < 32768 ? PosixWindows::Narrow(final) : path;
 }
 
-// True when the existing regular file `target` may be written by this user,
-// checked by opening it for writing the way the program itself would and
-// closing it at once: a read-only file and an access list that refuses
-// both refuse, with errno saying why.
+// True when the existing regular file `target` may be written by this user:
+// a read-only file is refused (for every user, as Windows refuses to open
+// one for writing), and so is one that cannot be opened for writing the
+// way the program itself would, as an access list may refuse; errno says
+// why.
 inline bool MayWrite(const std::string& target) {
+    DWORD attributes = ::GetFileAttributesW(PosixWindows::Widen(target.c_str()).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        errno = EACCES;
+        return false;
+    }
     HANDLE handle = ::CreateFileW(PosixWindows::Widen(target.c_str()).c_str(), GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);

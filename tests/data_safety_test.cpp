@@ -202,10 +202,11 @@ void MakeProtectedCase(const std::string& folder, const ProtectedCase& c, const 
 // A target that the user may not write is refused with the program's own
 // creation error, and every target of the run stays as it was, although
 // the folder would let a rename replace it; nothing is left behind.
+// On Windows a read-only file is refused for every user.
 TEST(DataSafety, AWriteProtectedTargetIsRefused) {
     OpenFolder open;
     ASSERT_FALSE(open.Path().empty());
-    std::string prefix = UnprivilegedPrefix(open.Path());
+    std::string prefix = ThroughRunner() ? "" : UnprivilegedPrefix(open.Path());
     if (prefix == "?") GTEST_SKIP() << "no way to run the programs as a user without root's powers";
     const Bytes scenery = SectionSevenScenery();
     int folderNumber = 0;
@@ -216,7 +217,7 @@ TEST(DataSafety, AWriteProtectedTargetIsRefused) {
         std::vector<std::string> before = FolderNames(folder);
         ProgramRun run = RunMerged("cd " + folder + " && " + prefix + ProgramPath(c.program) + " " + c.arguments);
         SCOPED_TRACE(std::string(c.program) + " " + c.arguments + ", " + c.targets.front() + " protected");
-        EXPECT_EQ(run.output, c.refusal);
+        EXPECT_EQ(ReasonFree(run.output), ReasonFree(c.refusal));
         EXPECT_EQ(run.status, 1);
         for (const std::string& target : c.targets) EXPECT_EQ(Text(ReadFile(folder + "/" + target)), "old " + target);
         EXPECT_EQ(fs::status(folder + "/" + c.targets.front()).permissions(), fs::perms(0444));
