@@ -103,8 +103,8 @@ inline std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The path that a symbolic link ends at (the path itself when it is none); a target that is a link is written through it, so the link stays
-// a link.
+// The path that a symbolic link ends at (the path itself when it is none);
+// a target that is a link is written through it, so the link stays a link.
 inline std::string ResolveLinks(std::string path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
