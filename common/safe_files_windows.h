@@ -30,8 +30,8 @@ inline char PendingNames[MaxPending][MaxPendingName];
 inline volatile LONG PendingSlots = 0;
 
 // Removes every temporary file still pending. The files were opened with
-// FILE_SHARE_DELETE, so the names go at once and the files when the process
-// ends.
+// FILE_SHARE_DELETE, so they may be deleted while open; they are gone once
+// the process has ended, which follows at once.
 inline void RemovePending() {
     for (int i = 0; i < PendingSlots; ++i)
         if (PendingNames[i][0] != '\0') ::DeleteFileW(PosixWindows::Widen(PendingNames[i]).c_str());
