@@ -1,6 +1,7 @@
 // The few POSIX calls the programs use, made of Windows' own, so that one
 // source serves both systems. The Windows build includes this file first in
-// every source (cmake/windows.cmake); nothing else includes it.
+// every source (-include, in CMakeLists.txt); only safe_files_windows.h
+// names it besides.
 //
 // File names are UTF-8 throughout: every program carries a manifest that
 // sets the process code page to UTF-8 (cmake/windows/utf8.manifest), so the
@@ -187,16 +188,6 @@ inline int PosixIsatty(int fd) {
 }
 #define isatty PosixIsatty
 
-// Windows has no symbolic links that a name reads as a link: a reparse
-// point is followed by the system itself.
-inline ssize_t readlink(const char*, char*, size_t) {
-    errno = EINVAL;
-    return -1;
-}
-
-// Windows has no mode bits.
-inline int fchmod(int, int) { return 0; }
-
 // Reads at an offset; the programs give each file number one reader only.
 inline ssize_t pread(int fd, void* data, size_t length, int64_t offset) {
     if (::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
@@ -217,18 +208,6 @@ inline void FillPattern(char* pattern) {
 }
 
 }  // namespace PosixWindows
-
-// A new file of the name `pattern` with its trailing XXXXXX filled in,
-// created here and now (never one that existed), open for reading and
-// writing in binary.
-inline int mkostemp(char* pattern, int flags) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        PosixWindows::FillPattern(pattern);
-        int fd = ::_open(pattern, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | flags, _S_IREAD | _S_IWRITE);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
 
 // A new folder of the name `pattern` with its trailing XXXXXX filled in.
 inline char* mkdtemp(char* pattern) {
