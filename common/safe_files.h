@@ -12,6 +12,10 @@
 // that links only the standard library.
 #pragma once
 
+#ifdef _WIN32
+#include "safe_files_windows.h"   // the same calls in Windows' own forms
+#else
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -289,3 +293,5 @@ inline bool SameInode(const struct stat& a, const struct stat& b) {
 }
 
 }  // namespace SafeFiles
+
+#endif  // _WIN32

@@ -85,13 +85,19 @@ enum class Ending {
 // keeps no buffer of its own.
 inline std::FILE* OpenSource(const char* name) {
     int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // a pipe must not wait for a writer
+    struct stat info {};
+#ifdef _WIN32
+    if (fd < 0 && ::stat(name, &info) == 0 && S_ISDIR(info.st_mode)) {  // Windows opens no folder
+        std::printf("\n%s Read Error : not a regular file.", name);
+        return nullptr;
+    }
+#endif
     if (fd < 0) {
         int error = errno;
         Say(Tone::Error, "\n%s Not Found.", name);
         SayReason(error);
         return nullptr;
     }
-    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         Say(Tone::Error, "\n%s Read Error : not a regular file.", name);
@@ -110,10 +116,11 @@ inline std::FILE* OpenSource(const char* name) {
     return file;
 }
 
-// The length of an open file, or -1 when it has none (a pipe, say).
-inline long FileLength(std::FILE* file) {
+// The length of an open file, or -1 when it has none (a pipe, say); in 64
+// bits, since Windows' long has 32.
+inline long long FileLength(std::FILE* file) {
     if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-    long length = std::ftell(file);
+    long long length = ::ftello(file);
     if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
     return length;
 }
@@ -131,8 +138,14 @@ inline bool ReadWhole(std::FILE* file, long offset, void* data, size_t size, con
 
 // True when the target would overwrite the source (same file by any name).
 inline bool SameFile(const char* source, const char* target) {
+#ifdef _WIN32
+    // By volume serial number and file index, as every same-file test is.
+    struct stat a {}, b {};
+    return ::stat(source, &a) == 0 && ::stat(target, &b) == 0 && SafeFiles::SameInode(a, b);
+#else
     std::error_code error;
     return std::filesystem::equivalent(source, target, error) && !error;
+#endif
 }
 
 // Closes the first `count` sources.

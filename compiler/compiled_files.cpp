@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "safe_files.h"
 #include "vistac.h"
 
 namespace {
@@ -174,12 +175,12 @@ const KeptFile* ReadKept(const std::string& path, const char* name) {
 std::string LocateFile(const char* name, struct stat& info, bool& known) {
     known = ::stat(name, &info) == 0;
     if (known || name[0] == '/') return name;
-    std::vector<std::string> folders;
-    size_t slash = SourceName.rfind('/');
-    if (slash != std::string::npos) folders.push_back(SourceName.substr(0, slash));
-    folders.insert(folders.end(), Options.includeFolders.begin(), Options.includeFolders.end());
+    std::vector<std::string> folders;     // each with the separator that ends it
+    std::string sourceFolder = SafeFiles::FolderOf(SourceName);   // on Windows '\' ends a folder too
+    if (!sourceFolder.empty()) folders.push_back(sourceFolder);
+    for (const std::string& folder : Options.includeFolders) folders.push_back(folder + "/");
     for (const std::string& folder : folders) {
-        std::string path = folder + "/" + name;
+        std::string path = folder + name;
         if (::stat(path.c_str(), &info) == 0) {
             known = true;
             return path;

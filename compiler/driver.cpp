@@ -239,13 +239,19 @@ void CompileSource(SourceReader& source) {
 // message.
 std::FILE* OpenSource(const char* source) {
     std::FILE* in = std::fopen(source, "rb");
+    struct stat info {};
+#ifdef _WIN32
+    if (!in && ::stat(source, &info) == 0 && S_ISDIR(info.st_mode)) {  // Windows opens no folder
+        FileError("\r\n", source, "Read Error.");
+        return nullptr;
+    }
+#endif
     if (!in) {
         int error = errno;
         FileError("\n", source, "Not Found.");
         SayReason(error);
         return nullptr;
     }
-    struct stat info {};
     if (::fstat(::fileno(in), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
         int error = S_ISDIR(info.st_mode) ? EISDIR : 0;
         std::fclose(in);

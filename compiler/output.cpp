@@ -65,7 +65,7 @@ int WriteError = 0;                     // why the first failed write failed
 // Writes bytes straight into the file at a position.
 void WriteThrough(int64_t at, const uint8_t* data, size_t length) {
     if (length == 0) return;
-    if (std::fseek(Out, static_cast<long>(at), SEEK_SET) != 0 ||
+    if (::fseeko(Out, static_cast<off_t>(at), SEEK_SET) != 0 ||
         std::fwrite(data, 1, length, Out) != length) {
         if (!WriteFailed) WriteError = errno;
         WriteFailed = true;
@@ -75,7 +75,7 @@ void WriteThrough(int64_t at, const uint8_t* data, size_t length) {
 // Reads bytes back from the file; what the file does not hold yet reads 0.
 void ReadBack(int64_t at, uint8_t* data, size_t length) {
     size_t got = 0;
-    if (std::fseek(Out, static_cast<long>(at), SEEK_SET) == 0) got = std::fread(data, 1, length, Out);
+    if (::fseeko(Out, static_cast<off_t>(at), SEEK_SET) == 0) got = std::fread(data, 1, length, Out);
     std::memset(data + got, 0, length - got);
 }
 

@@ -70,8 +70,15 @@ const std::vector<AliasCase>& AliasCases() {
 }
 
 // The alias forms: the same name, the name through "./", a symbolic link
-// and a hard link made before the run.
-enum class Alias { SameName, DotSlash, SymbolicLink, HardLink };
+// and a hard link made before the run; on Windows also the name through
+// ".\" and the name in other case, which name the same file there.
+enum class Alias { SameName, DotSlash, SymbolicLink, HardLink, DotBackslash, OtherCase };
+
+// The alias forms this system has.
+std::vector<Alias> AliasForms() {
+    if (ThroughRunner()) return {Alias::SameName, Alias::DotSlash, Alias::DotBackslash, Alias::HardLink, Alias::OtherCase};
+    return {Alias::SameName, Alias::DotSlash, Alias::SymbolicLink, Alias::HardLink};
+}
 
 std::string MakeAlias(const std::string& folder, const std::string& input, Alias alias) {
     switch (alias) {
@@ -85,6 +92,13 @@ std::string MakeAlias(const std::string& folder, const std::string& input, Alias
         case Alias::HardLink:
             fs::create_hard_link(folder + "/" + input, folder + "/hard-alias");
             return "hard-alias";
+        case Alias::DotBackslash:
+            return ".\\" + input;
+        case Alias::OtherCase: {
+            std::string upper = input;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return upper;
+        }
     }
     return input;
 }
@@ -256,10 +270,11 @@ ino_t InodeOf(const std::string& path) {
 // A target that the user may not write is refused with the program's own
 // creation error, and every target of the run stays as it was, although
 // the folder would let a rename replace it; nothing is left behind.
+// On Windows a read-only file is refused for every user.
 TEST(DataSafety, AWriteProtectedTargetIsRefused) {
     OpenFolder open;
     ASSERT_FALSE(open.Path().empty());
-    std::string prefix = UnprivilegedPrefix(open.Path());
+    std::string prefix = ThroughRunner() ? "" : UnprivilegedPrefix(open.Path());
     if (prefix == "?") GTEST_SKIP() << "no way to run the programs as a user without root's powers";
     const Bytes scenery = SectionSevenScenery();
     int folderNumber = 0;
@@ -270,7 +285,7 @@ TEST(DataSafety, AWriteProtectedTargetIsRefused) {
         std::vector<std::string> before = FolderNames(folder);
         ProgramRun run = RunMerged("cd " + folder + " && " + prefix + ProgramPath(c.program) + " " + c.arguments);
         SCOPED_TRACE(std::string(c.program) + " " + c.arguments + ", " + c.targets.front() + " protected");
-        EXPECT_EQ(run.output, c.refusal);
+        EXPECT_EQ(ReasonFree(run.output), ReasonFree(c.refusal));
         EXPECT_EQ(run.status, 1);
         for (const std::string& target : c.targets) EXPECT_EQ(Text(ReadFile(folder + "/" + target)), "old " + target);
         EXPECT_EQ(fs::status(folder + "/" + c.targets.front()).permissions(), fs::perms(0444));
@@ -339,12 +354,12 @@ TEST(DataSafety, AnInputNamedAsTheOutputIsNeverChanged) {
     const Bytes scenery = SmallScenery();
     int folderNumber = 0;
     for (const AliasCase& c : AliasCases()) {
-        for (Alias alias : {Alias::SameName, Alias::DotSlash, Alias::SymbolicLink, Alias::HardLink}) {
+        for (Alias alias : AliasForms()) {
             std::string folder = FreshFolder("alias-" + std::to_string(++folderNumber));
             for (const auto& [name, bytes] : c.inputs) WriteFile(folder + "/" + name, bytes.empty() ? scenery : bytes);
             std::string name = MakeAlias(folder, c.aliased, alias);
             std::string command = c.command;
-            command.replace(command.find('@'), 1, name);
+            command.replace(command.find('@'), 1, Quote(name));
             std::vector<std::string> before = FolderNames(folder);
             ProgramRun run = RunBash("cd " + folder + " && " + ProgramPath(command.substr(0, command.find(' '))) +
                                      command.substr(command.find(' ')) + " >/dev/null 2>&1");
@@ -428,13 +443,17 @@ TEST(DataSafety, SourceThatIsAFolderIsAReadError) {
 // ignored) removes its temporary file, leaves the target as it was and ends
 // by that signal. The source is a pipe that stays open, so the run is surely
 // still going when the signal comes; no core file is left either.
+// On Windows only the console control events reach a program: Wine turns
+// SIGINT into Ctrl+C, and the run ends with STATUS_CONTROL_C_EXIT
+// (0xC000013A), of which the shell sees the low byte.
 TEST(DataSafety, InterruptLeavesTheTargetAsItWas) {
-    const std::vector<std::pair<const char*, int>> signals = {
+    std::vector<std::pair<const char*, int>> signals = {
         {"INT", SIGINT},   {"TERM", SIGTERM},     {"HUP", SIGHUP},   {"QUIT", SIGQUIT},
         {"XCPU", SIGXCPU}, {"USR1", SIGUSR1},     {"USR2", SIGUSR2}, {"ALRM", SIGALRM},
         {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF}, {"PWR", SIGPWR},   {"TRAP", SIGTRAP},
         {"IO", SIGIO},     {"STKFLT", SIGSTKFLT}, {"RTMIN", SIGRTMIN}, {"RTMAX", SIGRTMAX},
     };
+    if (ThroughRunner()) signals = {{"INT", 0xC000013A % 256 - 128}};
     for (const auto& [signal, number] : signals) {
         std::string folder = FreshFolder(std::string("interrupt-") + signal);
         WriteText(folder + "/out.bgl", "old");

@@ -188,3 +188,48 @@ TEST(DriverProgram, TargetThatIsTheSourceIsRefused) {
         EXPECT_EQ(ReadFile(source), Hex("49 44 20 31 0A"));   // "ID 1\n" untouched
     }
 }
+
+// File names may hold any character the system allows, on the command line
+// and in a source: UTF-8 names of the source, of a linked file and of the
+// target give the bytes and the console that ASCII names give.
+TEST(DriverProgram, FileNamesInUtf8) {
+    std::string folder = FreshFolder("utf8-names");
+    const Bytes object = Hex("0D 00 04 00 22 00");
+    const std::string source = "ID 1\nSection 9\nLatRange 0d 0d\nEOR\n:\nLink %s\nEOR\nEOR\n";
+    auto run = [&](const std::string& sourceName, const std::string& objectName, const std::string& targetName) {
+        WriteFile(folder + "/" + objectName, object);
+        std::string text = source;
+        text.replace(text.find("%s"), 2, objectName);
+        WriteText(folder + "/" + sourceName, text);
+        ProgramRun compiled = RunBash("cd " + Quote(folder) + " && " + ProgramPath("vistac") + " " + Quote(sourceName) +
+                                      " " + Quote(targetName));
+        return std::make_pair(compiled, ReadFile(folder + "/" + targetName));
+    };
+    auto [plain, plainBytes] = run("plain.vsc", "plain.bin", "plain.bgl");
+    auto [named, namedBytes] = run("Fl\xC3\xBCgplatz \xE2\x82\xAC.vsc", "\xD0\xBE\xD0\xB1\xD1\x8A\xD0\xB5\xD0\xBA\xD1\x82.bin",
+                                   "\xE7\x9B\xAE\xE6\xA8\x99.bgl");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(named.output, plain.output);
+    EXPECT_FALSE(plainBytes.empty());
+    EXPECT_EQ(HexOf(namedBytes), HexOf(plainBytes));
+}
+
+// A linked file is found in the source's own folder however the source's
+// name gives that folder: on Windows also with '\'.
+TEST(DriverProgram, LinkedFilesAreFoundBesideTheSource) {
+    std::string folder = FreshFolder("beside");
+    std::filesystem::create_directories(folder + "/sub");
+    WriteFile(folder + "/sub/obj.bin", Hex("0D 00 04 00 22 00"));
+    WriteText(folder + "/sub/src.vsc", "Section 9\nLatRange 0d 0d\nEOR\n:\nLink obj.bin\nEOR\nEOR\n");
+    std::vector<std::string> names = {"sub/src.vsc"};
+    if (ThroughRunner()) names.push_back("sub\\src.vsc");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ProgramRun run = RunBash("cd " + Quote(folder) + " && " + ProgramPath("vistac") + " " + Quote(name) + " out.bgl");
+        EXPECT_EQ(run.output, NormalStop);
+        EXPECT_EQ(run.status, 0);
+        Bytes body = Output{0, "", ReadFile(folder + "/out.bgl")}.Body();
+        EXPECT_NE(HexOf(body).find("0D 00 04 00 22 00"), std::string::npos);
+    }
+}

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -131,7 +132,34 @@ ProgramRun RunProgram(const std::string& program, const std::string& arguments) 
     return RunCommand(ProgramPath(program) + " " + arguments);
 }
 
-std::string ProgramPath(const std::string& program) { return std::string(VISTAC_BINARY_DIR) + "/" + program; }
+// With VISTAC_RUNNER set (say to "wine"), the programs are the ones in
+// VISTAC_PROGRAM_DIR (say a Windows build), each run through the runner by a
+// small script of its own name, so that every test runs them unchanged.
+std::string ProgramPath(const std::string& program) {
+    if (!ThroughRunner()) return std::string(VISTAC_BINARY_DIR) + "/" + program;
+    const char* runner = std::getenv("VISTAC_RUNNER");
+    const char* programs = std::getenv("VISTAC_PROGRAM_DIR");
+    static const std::string folder = FreshFolder("runner");
+    std::string path = folder + "/" + program;
+    std::string windowsProgram = std::string(programs) + "/" + program + ".exe";
+    if (!fs::exists(windowsProgram)) return std::string(VISTAC_BINARY_DIR) + "/" + program;  // a host tool
+    if (!fs::exists(path)) {
+        WriteText(path, "#!/bin/sh\nexec " + std::string(runner) + " " + Quote(windowsProgram) + " \"$@\"\n");
+        fs::permissions(path, fs::perms(0755));
+    }
+    return path;
+}
+
+bool ThroughRunner() {
+    const char* runner = std::getenv("VISTAC_RUNNER");
+    return runner && *runner && std::getenv("VISTAC_PROGRAM_DIR");
+}
+
+std::string ReasonFree(const std::string& text) {
+    if (!ThroughRunner()) return text;
+    static const std::regex reason("(cannot be (opened|created|read|written)): [^\r\n]*");
+    return std::regex_replace(text, reason, "$1");
+}
 
 std::string FreshFolder(const std::string& name) {
     std::string folder = TempPath(name);

@@ -73,8 +73,15 @@ ProgramRun RunBash(const std::string& command);
 // A text as one shell word: in single quotes, each single quote in it
 // written as '\''.
 std::string Quote(const std::string& text);
-// The path of a built program.
+// The path of a built program; with VISTAC_RUNNER and VISTAC_PROGRAM_DIR
+// set, a script that runs that build's program.exe through the runner.
 std::string ProgramPath(const std::string& program);
+// True when the programs run through VISTAC_RUNNER (a Windows build under Wine).
+bool ThroughRunner();
+// The text as the test compares it: through the runner, with each system
+// reason (": <reason>" after "cannot be opened", "created", "read" or
+// "written") cut, since Windows words its reasons itself; else the text.
+std::string ReasonFree(const std::string& text);
 // A fresh folder of its own in the scratch folder.
 std::string FreshFolder(const std::string& name);
 // The names in a folder, sorted, so that a leftover temporary file shows.

@@ -583,7 +583,8 @@ TEST(MapFiles, RefusesInputsThatAreNoRegularFiles) {
     }
     SplitRun missing = Map(Quote(folder + "/none.bgl") + " " + Quote(folder + "/map.svg"));
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "vistacmap: " + folder + "/none.bgl cannot be opened: No such file or directory\n");
+    EXPECT_EQ(ReasonFree(missing.err),
+              ReasonFree("vistacmap: " + folder + "/none.bgl cannot be opened: No such file or directory\n"));
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"folder", "pipe"}));
 }
 

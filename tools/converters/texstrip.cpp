@@ -99,11 +99,11 @@ void DescribeBitmap(const BitmapHeader& h) {
 }
 
 // Says why a bitmap of the wrong length is refused, when its header tells.
-void ExplainRefusal(const BitmapHeader& header, long length, const char* name) {
+void ExplainRefusal(const BitmapHeader& header, long long length, const char* name) {
     if (!header.present) return;        // no bitmap at all: the refusal says it all
     std::string faults = HeaderFaults(header);
     if (faults.empty()) {
-        ToolFiles::Say(Tone::Plain, "\r\n%s: %ld bytes long; texstrip takes exactly %ld", name, length, BitmapSize);
+        ToolFiles::Say(Tone::Plain, "\r\n%s: %lld bytes long; texstrip takes exactly %ld", name, length, BitmapSize);
     } else {
         ToolFiles::Say(Tone::Plain, "\r\n%s: %s; texstrip takes 256 by 256 pixels, 8 bits per pixel, no compression, "
                        "a 40-byte header and 256 colours", name, faults.c_str());
@@ -123,7 +123,7 @@ void WarnOfHeader(const BitmapHeader& header, const char* name) {
 // Refuses a source of any other length than a bitmap's, before a target is
 // created; warns about the header of one that has the length.
 bool CheckSource(std::FILE* const* ifiles, const char* const* names) {
-    long length = ToolFiles::FileLength(ifiles[0]);
+    long long length = ToolFiles::FileLength(ifiles[0]);
     BitmapHeader header = ReadHeader(ifiles[0]);
     if (length == BitmapSize) {
         WarnOfHeader(header, names[0]);

@@ -187,7 +187,14 @@ struct Input {
 bool OpenInput(const std::string& name, Input& input) {
     input.fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // a pipe must not wait
     if (input.fd < 0) {
-        Tell(name + " cannot be opened: " + std::strerror(errno));
+        int reason = errno;
+#ifdef _WIN32
+        if (::stat(name.c_str(), &input.info) == 0 && S_ISDIR(input.info.st_mode)) {  // Windows opens no folder
+            Tell(name + " is not a regular file");
+            return false;
+        }
+#endif
+        Tell(name + " cannot be opened: " + std::strerror(reason));
         return false;
     }
     if (::fstat(input.fd, &input.info) != 0 || !S_ISREG(input.info.st_mode)) {

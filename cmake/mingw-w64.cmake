@@ -1,0 +1,15 @@
+# Cross build of the Windows programs with Debian's mingw-w64
+# (g++-mingw-w64-x86-64): cmake -S . -B build-windows --toolchain cmake/mingw-w64.cmake
+# The POSIX-thread compilers are named, since Debian's default alternative
+# is the win32 thread model, whose C++ library lacks std::thread.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Under Wine the test suite's try runs of a Windows program work too.
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
