@@ -240,6 +240,20 @@ inline std::FILE* PosixTmpfile() {
     }
     return nullptr;
 }
+// A stream that reads the `size` bytes at `data`: the bytes are put in a
+// scratch file, since the Windows runtime reads no memory as a stream.
+// Only reading is asked of it.
+inline std::FILE* PosixFmemopen(void* data, size_t size, const char*) {
+    std::FILE* file = PosixTmpfile();
+    if (!file) return nullptr;
+    if (std::fwrite(data, 1, size, file) != size || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+#define fmemopen PosixFmemopen
+
 // The reason of a failed call in Windows' own words ("Access is denied"),
 // when the last Windows error is the one errno tells of; otherwise the
 // runtime's text for errno.

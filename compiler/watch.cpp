@@ -3,9 +3,11 @@
 // editor that saves by writing a new file and renaming it is seen too. Only
 // a run that ended normally without an error replaces the target; the last
 // good target stays in place when the run is interrupted.
+#ifndef _WIN32
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -17,6 +19,15 @@
 #include "vistac.h"
 
 int (*WatchMapDrawer)(const char* scenery, const char* map) = nullptr;
+
+#ifdef _WIN32
+// Watch mode follows the file system's events through inotify, which
+// Windows does not have; the Windows build says so.
+int RunWatch(const char*, const char*, const char*, const CompileOptions&) {
+    std::printf("\r\nWatch mode is not available on Windows\r\n");
+    return 1;
+}
+#else
 
 namespace {
 
@@ -158,3 +169,5 @@ int RunWatch(const char* source, const char* target, const char* map, const Comp
     std::printf("\n%sstopped\n", TimeStamp().c_str());
     return 0;
 }
+
+#endif  // _WIN32

@@ -3,13 +3,23 @@
 // document once the editor has been quiet for a moment (at most 20 ms after
 // the first change); it ends at the protocol's exit, or when the client's
 // end of the input closes.
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "protocol.h"
 #include "server.h"
@@ -36,7 +46,7 @@ bool OutputLost = false;
 // ends the server.
 void WriteAll(const std::string& text) {
     for (size_t done = 0; done < text.size() && !OutputLost;) {
-        ssize_t wrote = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        auto wrote = ::write(STDOUT_FILENO, text.data() + done, static_cast<unsigned>(text.size() - done));
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) OutputLost = true;
         else done += static_cast<size_t>(wrote);
@@ -49,6 +59,68 @@ int WaitFor(const std::optional<lsp::Clock::time_point>& due) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*due - lsp::Clock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(left) + 1;
 }
+
+enum class Input { Block, Quiet, Ended };
+
+#ifdef _WIN32
+// Windows cannot wait for a pipe with a time limit: a thread reads standard
+// input and hands its blocks over.
+class InputPump {
+public:
+    InputPump() {
+        std::thread([this] {
+            static char block[1 << 16];
+            for (;;) {
+                int got = ::_read(STDIN_FILENO, block, sizeof block);
+                std::lock_guard<std::mutex> hold(lock_);
+                if (got <= 0) ended_ = true;
+                else blocks_.emplace_back(block, static_cast<size_t>(got));
+                arrived_.notify_one();
+                if (got <= 0) return;
+            }
+        }).detach();
+    }
+    // The next block of input, waiting at most `ms` milliseconds (-1: as long as it takes).
+    Input Next(int ms, std::string& block) {
+        std::unique_lock<std::mutex> hold(lock_);
+        auto ready = [this] { return !blocks_.empty() || ended_; };
+        if (ms < 0) arrived_.wait(hold, ready);
+        else if (!arrived_.wait_for(hold, std::chrono::milliseconds(ms), ready)) return Input::Quiet;
+        if (blocks_.empty()) return Input::Ended;
+        block = std::move(blocks_.front());
+        blocks_.pop_front();
+        return Input::Block;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable arrived_;
+    std::deque<std::string> blocks_;
+    bool ended_ = false;
+};
+#else
+// Reads standard input as it comes, waiting at most a time for it.
+class InputPump {
+public:
+    // The next block of input, waiting at most `ms` milliseconds (-1: as long as it takes).
+    Input Next(int ms, std::string& block) {
+        for (;;) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            int ready = ::poll(&input, 1, ms);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) return Input::Quiet;
+            ssize_t got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (got <= 0) return Input::Ended;   // the client is gone
+            block.assign(buffer_, static_cast<size_t>(got));
+            return Input::Block;
+        }
+    }
+
+private:
+    char buffer_[1 << 16];
+};
+#endif
 
 }  // namespace
 
@@ -67,22 +139,21 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);      // a closed output is seen as a failed write
+#endif
     lsp::MessageReader reader;
     lsp::Server server([](const std::string& body) { WriteAll(lsp::Frame(body)); });
-    static char block[1 << 16];
+    static InputPump input;
+    std::string block;
     while (!server.Exited() && !OutputLost) {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        int ready = ::poll(&input, 1, WaitFor(server.Due()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) {
+        Input got = input.Next(WaitFor(server.Due()), block);
+        if (got == Input::Quiet) {
             server.PublishDue();
             continue;
         }
-        ssize_t got = ::read(STDIN_FILENO, block, sizeof block);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (got <= 0) break;            // the client is gone
-        reader.Feed(std::string_view(block, static_cast<size_t>(got)));
+        if (got == Input::Ended) break;
+        reader.Feed(block);
         std::string body;
         for (lsp::MessageReader::Got what; (what = reader.Next(body)) != lsp::MessageReader::Got::Nothing;) {
             if (what == lsp::MessageReader::Got::Message) server.Receive(body);

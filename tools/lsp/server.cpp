@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "reference.h"
 #include "vistac.h"
@@ -358,14 +359,12 @@ void Server::Publish(const std::string& uri, Open& open) {
         std::vector<ConsoleMessage> messages;
         // Linked files are read from the document's folder, where the
         // compiler's current folder would be.
-        int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        bool moved = !open.path.empty() && ::chdir(FolderOf(open.path).c_str()) == 0;
+        std::error_code failed;
+        std::filesystem::path back = std::filesystem::current_path(failed);
+        bool moved = !open.path.empty() && !failed && ::chdir(FolderOf(open.path).c_str()) == 0;
         std::string name = open.path.empty() ? uri : open.path;
         CompileResult run = CompileMemory(name, document.Text(), options, &messages);
-        if (moved && back >= 0 && ::fchdir(back) != 0) {
-            // the folder we came from is gone; the next compile moves again anyway
-        }
-        if (back >= 0) ::close(back);
+        if (moved) std::filesystem::current_path(back, failed);   // when it is gone, the next compile moves again anyway
         for (const ConsoleMessage& message : messages) {
             int severity = message.kind == 'W' ? WarningSeverity : ErrorSeverity;
             if (message.line <= 0 || message.line > document.Lines()) {
