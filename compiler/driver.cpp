@@ -243,6 +243,7 @@ std::FILE* OpenSource(const char* source) {
 #ifdef _WIN32
     if (!in && ::stat(source, &info) == 0 && S_ISDIR(info.st_mode)) {  // Windows opens no folder
         FileError("\r\n", source, "Read Error.");
+        SayReason(EISDIR);
         return nullptr;
     }
 #endif
