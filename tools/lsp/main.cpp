@@ -4,6 +4,7 @@
 // the first change); it ends at the protocol's exit, or when the client's
 // end of the input closes.
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <poll.h>
@@ -139,7 +140,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-#ifdef SIGPIPE
+#ifdef _WIN32
+    // The frames are bytes: no CR may be added or taken away on the way.
+    ::_setmode(STDIN_FILENO, _O_BINARY);
+    ::_setmode(STDOUT_FILENO, _O_BINARY);
+#else
     std::signal(SIGPIPE, SIG_IGN);      // a closed output is seen as a failed write
 #endif
     lsp::MessageReader reader;
