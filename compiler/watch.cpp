@@ -9,7 +9,9 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <set>
@@ -24,7 +26,7 @@ int (*WatchMapDrawer)(const char* scenery, const char* map) = nullptr;
 // Watch mode follows the file system's events through inotify, which
 // Windows does not have; the Windows build says so.
 int RunWatch(const char*, const char*, const char*, const CompileOptions&) {
-    std::printf("\r\nWatch mode is not available on Windows\r\n");
+    std::printf("\nvistac: watch mode is not available on Windows\n");
     return 1;
 }
 #else
@@ -145,7 +147,7 @@ bool WaitForChange(int inotify, const Watched& watched) {
 
 int RunWatch(const char* source, const char* target, const char* map, const CompileOptions& options) {
     if (map[0] != '\0' && !WatchMapDrawer) {
-        std::printf("\r\nOption --map needs vistac's map drawing\r\n");
+        std::printf("\nvistac: --map needs vistac's map drawing\n");
         return 1;
     }
     struct sigaction interrupt {};
@@ -155,7 +157,7 @@ int RunWatch(const char* source, const char* target, const char* map, const Comp
     while (!Interrupted) {
         int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         if (inotify < 0) {
-            std::printf("\r\nWatch Error : no file system events\r\n");
+            std::printf("\nvistac: watch mode gets no file system events: %s\n", std::strerror(errno));
             return 1;
         }
         Watched watched = WhatToWatch(source, options);

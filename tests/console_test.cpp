@@ -141,6 +141,8 @@ TEST(Console, ColoursFollowTheTerminalAndTheEnvironment) {
               Red + "vistacdump: none.bgl cannot be opened" + Plain + "\n");
     EXPECT_EQ(RunOnTerminal(InFolder("--unset=NO_COLOR TERM=xterm", "vistacmap", "--color=never none.bgl m.svg")).output,
               "vistacmap: none.bgl cannot be opened: No such file or directory\n");
+    EXPECT_EQ(RunOnTerminal(InFolder("--unset=NO_COLOR TERM=xterm", "vistacimport", "none.csv --ident X o.vsc")).output,
+              Red + "vistacimport: none.csv cannot be opened: No such file or directory" + Plain + "\n");
 }
 
 // After a refusal one line gives the system's reason, on the stream of the

@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--stdio") != 0) {
-            std::fprintf(stderr, "Unknown option %s\nUsage: vistac-lsp\n", argv[i]);
+            std::fprintf(stderr, "vistac-lsp: unknown option %s\nUsage: vistac-lsp\nvistac-lsp: Try 'vistac-lsp --help' for more.\n", argv[i]);
             return 1;
         }
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "console_text.h"
 #include "safe_files.h"
 #include "vistacimport.h"
 
@@ -58,6 +59,9 @@ const char HelpText[] =
     "  --range <km>              added to each airport's extent for its far\n"
     "                            jump (1 to 250; 25)\n"
     "  -q, --quiet               prints only the summary line\n"
+    "  --color=WHEN              colours the program's errors on standard error:\n"
+    "                            auto (on a terminal, unless NO_COLOR is set or\n"
+    "                            TERM is dumb), always, never\n"
     "  -h, --help                shows this text\n"
     "  --version                 shows the version\n"
     "  --                        ends the options\n"
@@ -73,10 +77,19 @@ struct Command {
     PlaceOptions place;
     int rangeKm = 25;
     bool quiet = false, help = false, version = false;
+    ConsoleText::Colour colour = ConsoleText::Colour::Auto;
     std::string words;                  // the arguments, for the source's head
 };
 
-void Tell(const std::string& text) { std::fputs(("vistacimport: " + text + "\n").c_str(), stderr); }
+bool ErrorsColoured = false;            // --color, and standard error's terminal test
+
+// Prints a line of the program on standard error: an error unless it is
+// told to be plain (the summary).
+void Tell(const std::string& text, ConsoleText::Tone tone = ConsoleText::Tone::Error) {
+    std::string line = "vistacimport: " + text;
+    if (ErrorsColoured) line = ConsoleText::Paint(tone, line);
+    std::fputs((line + "\n").c_str(), stderr);
+}
 
 // Tells why the run fails; its exit status.
 int Fail(const std::string& text) {
@@ -142,6 +155,7 @@ std::string ParseCommand(int argc, const char* const* argv, Command& c) {
          {"--country", Joined::AfterEquals, choices(c.selection.countries), "--country needs a country code (DE)"},
          {"--region", Joined::AfterEquals, choices(c.selection.regions), "--region needs a region code (DE-HE)"},
          {"--range", Joined::AfterEquals, range, "--range needs a number of km from 1 to 250"},
+         CommandWords::ColourOption(c.colour),
          {"--bbox", Joined::AfterEquals, [&](const char* w) { return TakeBoxWord(w, box, c.selection); },
           "--bbox needs <west> <south> <east> <north> in decimal degrees, south not north of north", 4}});
     c.help = words.help;
@@ -298,7 +312,7 @@ int Run(const Command& c) {
     options.commandLine = c.words;
     std::vector<AirportGroup> groups = GroupAirports(reading.runways, options, notes);
     if (!WriteTarget(c, reading, groups, options, notes)) return 1;
-    Tell(Summary(c, reading, groups.size()));
+    Tell(Summary(c, reading, groups.size()), ConsoleText::Tone::Plain);
     return 0;
 }
 
@@ -309,6 +323,7 @@ int Run(const Command& c) {
 int RunVistacImport(int argc, const char* const* argv) {
     Command c;
     std::string problem = ParseCommand(argc, argv, c);
+    ErrorsColoured = ConsoleText::WantsColour(c.colour, STDERR_FILENO);
     int status = 1;
     if (c.help) {
         status = std::fputs(UsageText, stdout) >= 0 && std::fputs(HelpText, stdout) >= 0 ? 0 : 1;
