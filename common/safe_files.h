@@ -27,19 +27,12 @@
 #include <cstring>
 #include <string>
 
+#include "pending_files.h"
+
 namespace SafeFiles {
 
 constexpr int MaxLinkDepth = 40;        // as the system's own path lookup allows
-constexpr int MaxPending = 16;          // temporary files open at one time
-constexpr size_t MaxPendingName = 4096;
 constexpr size_t MaxTemporaryStem = 200;   // characters of the target's name in a temporary file's
-
-// The paths of the temporary files not yet renamed, for the signal handler;
-// an empty name is a free slot. Only the first PendingSlots slots have ever
-// been used, so a run touches no more of the 64 KiB than it needs (reading
-// every slot cost a small run 15 of its page faults).
-inline char PendingNames[MaxPending][MaxPendingName];
-inline volatile std::sig_atomic_t PendingSlots = 0;
 
 // Removes every temporary file still pending, then ends the process by the
 // signal's own default action.
@@ -71,23 +64,6 @@ inline void InstallSignalHandlers() {
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) std::signal(signal, RemovePendingAndExit);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
-}
-
-// Keeps a temporary file's name for the signal handler; false when it cannot.
-inline bool RememberPending(const std::string& name) {
-    if (name.size() >= MaxPendingName) return false;
-    for (int i = 0; i < MaxPending; ++i) {
-        if (i < PendingSlots && PendingNames[i][0] != '\0') continue;
-        std::memcpy(PendingNames[i], name.c_str(), name.size() + 1);
-        if (i >= PendingSlots) PendingSlots = i + 1;    // the name is whole before the handler may see it
-        return true;
-    }
-    return false;
-}
-
-inline void ForgetPending(const std::string& name) {
-    for (int i = 0; i < PendingSlots; ++i)
-        if (PendingNames[i][0] != '\0' && name == PendingNames[i]) PendingNames[i][0] = '\0';
 }
 
 // The folder part of a path, with its last '/', or "" for a bare name.

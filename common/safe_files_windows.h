@@ -17,17 +17,10 @@
 #include <cstring>
 #include <string>
 
+#include "pending_files.h"
 #include "posix_windows.h"
 
 namespace SafeFiles {
-
-constexpr int MaxPending = 16;          // temporary files open at one time
-constexpr size_t MaxPendingName = 4096;
-
-// The paths of the temporary files not yet renamed, for the console handler;
-// an empty name is a free slot.
-inline char PendingNames[MaxPending][MaxPendingName];
-inline volatile LONG PendingSlots = 0;
 
 // Removes every temporary file still pending. The files were opened with
 // FILE_SHARE_DELETE, so they may be deleted while open; they are gone once
@@ -77,23 +70,6 @@ inline void InstallSignalHandlers() {
     for (int fd = 0; fd <= 2; ++fd) ::_setmode(fd, _O_BINARY);
     PrepareConsole();
     ::SetConsoleCtrlHandler(RemovePendingAndExit, TRUE);
-}
-
-// Keeps a temporary file's name for the console handler; false when it cannot.
-inline bool RememberPending(const std::string& name) {
-    if (name.size() >= MaxPendingName) return false;
-    for (int i = 0; i < MaxPending; ++i) {
-        if (i < PendingSlots && PendingNames[i][0] != '\0') continue;
-        std::memcpy(PendingNames[i], name.c_str(), name.size() + 1);
-        if (i >= PendingSlots) ::InterlockedExchange(&PendingSlots, i + 1);  // the name is whole first
-        return true;
-    }
-    return false;
-}
-
-inline void ForgetPending(const std::string& name) {
-    for (int i = 0; i < PendingSlots; ++i)
-        if (PendingNames[i][0] != '\0' && name == PendingNames[i]) PendingNames[i][0] = '\0';
 }
 
 // The folder part of a path, with its last '/' or '\' (or the ':' of a
