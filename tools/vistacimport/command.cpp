@@ -19,6 +19,7 @@
 
 #include "command_line.h"
 #include "console_text.h"
+#include "program_lines.h"
 #include "safe_files.h"
 #include "vistacimport.h"
 
@@ -81,15 +82,9 @@ struct Command {
     std::string words;                  // the arguments, for the source's head
 };
 
-bool ErrorsColoured = false;            // --color, and standard error's terminal test
-
-// Prints a line of the program on standard error: an error unless it is
-// told to be plain (the summary).
-void Tell(const std::string& text, ConsoleText::Tone tone = ConsoleText::Tone::Error) {
-    std::string line = "vistacimport: " + text;
-    if (ErrorsColoured) line = ConsoleText::Paint(tone, line);
-    std::fputs((line + "\n").c_str(), stderr);
-}
+using ProgramLines::Input;
+using ProgramLines::IsInput;
+using ProgramLines::Tell;
 
 // Tells why the run fails; its exit status.
 int Fail(const std::string& text) {
@@ -176,43 +171,6 @@ std::string ParseCommand(int argc, const char* const* argv, Command& c) {
     return "";
 }
 
-// An input that must be a regular file, open for reading.
-struct Input {
-    std::FILE* file = nullptr;
-    struct stat info {};
-    ~Input() {
-        if (file) std::fclose(file);
-    }
-};
-
-// Opens an input; false with the message.
-bool OpenInput(const std::string& name, Input& input) {
-    int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // a pipe must not wait
-    if (fd < 0) {
-        Tell(name + " cannot be opened: " + std::strerror(errno));
-        return false;
-    }
-    if (::fstat(fd, &input.info) != 0 || !S_ISREG(input.info.st_mode)) {
-        ::close(fd);
-        Tell(name + " is not a regular file");
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    input.file = ::fdopen(fd, "rb");
-    if (!input.file) {
-        ::close(fd);
-        Tell(name + " cannot be opened: " + std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
-// True when `output` names the open input, by any name or link.
-bool IsInput(const std::string& output, const Input& input) {
-    struct stat info {};
-    return input.file && ::stat(output.c_str(), &info) == 0 && SafeFiles::SameInode(info, input.info);
-}
-
 // What reading the runway file found.
 struct Reading {
     std::vector<Placed> runways;
@@ -280,8 +238,8 @@ bool WriteTarget(const Command& c, const Reading& r, const std::vector<AirportGr
 // Checks and reads the files, then writes the source.
 int Run(const Command& c) {
     Input runways, airportFile;
-    if (!OpenInput(c.runways, runways)) return 1;
-    if (!c.airports.empty() && !OpenInput(c.airports, airportFile)) return 1;
+    if (!ProgramLines::OpenStream(c.runways, runways)) return 1;
+    if (!c.airports.empty() && !ProgramLines::OpenStream(c.airports, airportFile)) return 1;
     for (const Input* input : {&runways, &airportFile}) {
         if (!IsInput(c.output, *input)) continue;
         Tell(c.output + " is " + (input == &runways ? c.runways : c.airports) + " itself; nothing is written");
@@ -323,26 +281,9 @@ int Run(const Command& c) {
 int RunVistacImport(int argc, const char* const* argv) {
     Command c;
     std::string problem = ParseCommand(argc, argv, c);
-    ErrorsColoured = ConsoleText::WantsColour(c.colour, STDERR_FILENO);
-    int status = 1;
-    if (c.help) {
-        status = std::fputs(UsageText, stdout) >= 0 && std::fputs(HelpText, stdout) >= 0 ? 0 : 1;
-    } else if (c.version) {
-        status = std::printf("vistacimport %s\n", VISTAC_VERSION) > 0 ? 0 : 1;
-    } else if (!problem.empty()) {
-        Tell(problem);
-        std::fputs(UsageText, stderr);
-        Tell("Try 'vistacimport --help' for more.");
-    } else {
-        try {
-            status = Run(c);
-        } catch (const std::bad_alloc&) {
-            Tell("not enough memory for " + c.runways);
-            status = 1;
-        }
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
-    return status;
+    ProgramLines::Start("vistacimport", c.colour);
+    return ProgramLines::RunCommandLine(c.help, c.version, problem, UsageText, HelpText, c.runways,
+                                        [&c] { return Run(c); });
 }
 
 }  // namespace vimport

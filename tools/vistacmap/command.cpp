@@ -17,6 +17,7 @@
 
 #include "command_line.h"
 #include "console_text.h"
+#include "program_lines.h"
 #include "safe_files.h"
 #include "vistac.h"
 #include "vistacmap.h"
@@ -75,14 +76,10 @@ struct Command {
     ConsoleText::Colour colour = ConsoleText::Colour::Auto;
 };
 
-bool ErrorsColoured = false;            // --color, and standard error's terminal test
-
-// Prints a message of the program on standard error.
-void Tell(const std::string& text) {
-    std::string line = "vistacmap: " + text;
-    if (ErrorsColoured) line = ConsoleText::Paint(ConsoleText::Tone::Error, line);
-    std::fputs((line + "\n").c_str(), stderr);
-}
+using ProgramLines::Input;
+using ProgramLines::IsInput;
+using ProgramLines::OpenInput;
+using ProgramLines::Tell;
 
 // The picture's width from its word; 0 when it is none.
 int WidthOf(const std::string& word) {
@@ -173,37 +170,6 @@ std::string ParseCommand(int argc, const char* const* argv, Command& c) {
     return "";
 }
 
-// An input file, open and checked.
-struct Input {
-    int fd = -1;
-    struct stat info {};
-    ~Input() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// Opens an input that must be a regular file: a device, a pipe or a folder
-// could block, never end, or hold no bytes. False with the message.
-bool OpenInput(const std::string& name, Input& input) {
-    input.fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // a pipe must not wait
-    if (input.fd < 0) {
-        int reason = errno;
-#ifdef _WIN32
-        if (::stat(name.c_str(), &input.info) == 0 && S_ISDIR(input.info.st_mode)) {  // Windows opens no folder
-            Tell(name + " is not a regular file");
-            return false;
-        }
-#endif
-        Tell(name + " cannot be opened: " + std::strerror(reason));
-        return false;
-    }
-    if (::fstat(input.fd, &input.info) != 0 || !S_ISREG(input.info.st_mode)) {
-        Tell(name + " is not a regular file");
-        return false;
-    }
-    return true;
-}
-
 // Reads a whole open file of at most `limit` bytes; false with the message.
 bool ReadInput(const std::string& name, const Input& input, uint64_t limit, std::vector<uint8_t>& bytes) {
     auto size = static_cast<uint64_t>(input.info.st_size);
@@ -223,12 +189,6 @@ bool ReadInput(const std::string& name, const Input& input, uint64_t limit, std:
         got += static_cast<size_t>(n);
     }
     return true;
-}
-
-// True when `output` names the file open as `input`, by any name or link.
-bool IsInput(const std::string& output, const Input& input) {
-    struct stat info {};
-    return ::stat(output.c_str(), &info) == 0 && SafeFiles::SameInode(info, input.info);
 }
 
 // The file's name as the map shows it: its last part, UTF-8 as it is, other
@@ -287,7 +247,7 @@ int Run(const Command& c) {
     if (!OpenInput(c.input, scenery)) return 1;
     if (!c.palette.empty() && !OpenInput(c.palette, palette)) return 1;
     for (const Input* input : {&scenery, &palette}) {
-        if (input->fd < 0 || !IsInput(c.output, *input)) continue;
+        if (!IsInput(c.output, *input)) continue;
         Tell(c.output + " is " + (input == &scenery ? c.input : c.palette) + " itself; nothing is written");
         return 1;
     }
@@ -322,26 +282,8 @@ int Run(const Command& c) {
 int RunVistacMap(int argc, const char* const* argv) {
     Command c;
     std::string problem = ParseCommand(argc, argv, c);
-    ErrorsColoured = ConsoleText::WantsColour(c.colour, STDERR_FILENO);
-    int status = 1;
-    if (c.help) {
-        status = std::fputs(UsageText, stdout) >= 0 && std::fputs(HelpText, stdout) >= 0 ? 0 : 1;
-    } else if (c.version) {
-        status = std::printf("vistacmap %s\n", VISTAC_VERSION) > 0 ? 0 : 1;
-    } else if (!problem.empty()) {
-        Tell(problem);
-        std::fputs(UsageText, stderr);
-        Tell("Try 'vistacmap --help' for more.");
-    } else {
-        try {
-            status = Run(c);
-        } catch (const std::bad_alloc&) {
-            Tell("not enough memory for " + c.input);
-            status = 1;
-        }
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
-    return status;
+    ProgramLines::Start("vistacmap", c.colour);
+    return ProgramLines::RunCommandLine(c.help, c.version, problem, UsageText, HelpText, c.input, [&c] { return Run(c); });
 }
 
 }  // namespace vmap
